@@ -1,0 +1,170 @@
+#include "processor/PluginProcessor.h"
+
+#include "link/DeviceTreeIdentifiers.h"
+#include "processor/SafeParameters.h"
+
+namespace QAW
+{
+namespace ids = DeviceTreeIds;
+
+namespace
+{
+constexpr int connectionTimerPeriodMs = 500;
+constexpr int poolShutdownTimeoutMs = 10000;
+const juce::Identifier deviceTreeType { "OVL" };
+} // namespace
+
+juce::AudioProcessor::BusesProperties PluginProcessor::stereoInAndOut()
+{
+    return BusesProperties()
+        .withInput ("Input", juce::AudioChannelSet::stereo(), true)
+        .withOutput ("Output", juce::AudioChannelSet::stereo(), true);
+}
+
+PluginProcessor::PluginProcessor()
+    : juce::AudioProcessor (stereoInAndOut()),
+      apvts (*this, nullptr, deviceTreeType, createParameterLayout())
+{
+    startTimer (connectionTimerPeriodMs);
+
+    fillKnobTable (knobDescriptors);
+    fillButtonTable (buttonDescriptors);
+
+    setInitialDeviceTreeProperties();
+}
+
+PluginProcessor::~PluginProcessor()
+{
+    destroying.exchange (true);
+    stopTimer();
+    cancelPendingUpdate();
+
+    // Jobs test the destroying flag and give up; nothing they use goes before they have ended.
+    jobPool.removeAllJobs (true, poolShutdownTimeoutMs);
+}
+
+void PluginProcessor::setInitialDeviceTreeProperties()
+{
+    auto& tree = apvts.state;
+    tree.setProperty (ids::BRIGHTNESS_SCREEN_LED, 0.5, nullptr);
+    tree.setProperty (ids::DEVICE_NAME, deviceName, nullptr);
+    tree.setProperty (ids::DEVICE_FINDER_SEARCHING, true, nullptr);
+    tree.setProperty (ids::DEVICE_IP, juce::String(), nullptr);
+    tree.setProperty (ids::DEVICE_PORT, 0, nullptr);
+    tree.setProperty (ids::CONNECTION, false, nullptr);
+}
+
+//==============================================================================
+const juce::String PluginProcessor::getName() const { return "OrvalithV2"; }
+void PluginProcessor::prepareToPlay (double, int) {}
+void PluginProcessor::releaseResources() {}
+double PluginProcessor::getTailLengthSeconds() const { return 0.0; }
+bool PluginProcessor::acceptsMidi() const { return false; }
+bool PluginProcessor::producesMidi() const { return false; }
+bool PluginProcessor::hasEditor() const { return true; }
+int PluginProcessor::getNumPrograms() { return 1; }
+int PluginProcessor::getCurrentProgram() { return 0; }
+void PluginProcessor::setCurrentProgram (int) {}
+const juce::String PluginProcessor::getProgramName (int) { return "OrvalithV2"; }
+void PluginProcessor::changeProgramName (int, const juce::String&) {}
+
+//==============================================================================
+template <typename Sample>
+void PluginProcessor::passThrough (juce::AudioBuffer<Sample>& buffer, bool bypassedCall) noexcept
+{
+    juce::ScopedNoDenormals noDenormals;
+
+    // Only the channels that have no input behind them are cleared; everything else passes.
+    if (! buffer.hasBeenCleared())
+        for (auto channel = getTotalNumInputChannels(); channel < getTotalNumOutputChannels(); ++channel)
+            if (channel < buffer.getNumChannels())
+                buffer.clear (channel, 0, buffer.getNumSamples());
+
+    // The audio thread only flips the flag; the message thread does the work.
+    if (hostBypassed.exchange (bypassedCall) != bypassedCall)
+        triggerAsyncUpdate();
+}
+
+void PluginProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce::MidiBuffer&)
+{
+    passThrough (buffer, false);
+}
+
+void PluginProcessor::processBlockBypassed (juce::AudioBuffer<float>& buffer, juce::MidiBuffer&)
+{
+    passThrough (buffer, true);
+}
+
+void PluginProcessor::handleAsyncUpdate()
+{
+    if (! destroying.load())
+        applyBypassChange (hostBypassed.load());
+}
+
+void PluginProcessor::applyBypassChange (bool bypassed)
+{
+    hostReleased.store (bypassed);
+}
+
+void PluginProcessor::timerCallback()
+{
+    if (destroying.load())
+        return;
+
+    linkReady.store (true);
+}
+
+//==============================================================================
+juce::AudioProcessorEditor* PluginProcessor::createEditor()
+{
+    editorOpenedOnce.exchange (true);
+    return new juce::GenericAudioProcessorEditor (*this);
+}
+
+//==============================================================================
+juce::String PluginProcessor::getHeldSerial() const
+{
+    const std::lock_guard<std::mutex> lock (serialMutex);
+    return heldSerial;
+}
+
+void PluginProcessor::getStateInformation (juce::MemoryBlock& destData)
+{
+    if (auto xml = apvts.copyState().createXml())
+        copyXmlToBinary (*xml, destData);
+}
+
+void PluginProcessor::setStateInformation (const void* data, int sizeInBytes)
+{
+    const auto xml = getXmlFromBinary (data, sizeInBytes);
+
+    if (xml == nullptr || ! xml->hasTagName (deviceTreeType.toString()))
+        return;
+
+    {
+        const std::lock_guard<std::mutex> lock (serialMutex);
+        heldSerial = xml->getStringAttribute (ids::SERIAL.toString());
+    }
+
+    for (auto* element : xml->getChildWithTagNameIterator ("PARAM"))
+    {
+        const auto id = element->getStringAttribute ("id");
+
+        if (id.isEmpty())
+            continue;
+
+        if (auto* parameter = apvts.getParameter (id))
+        {
+            const auto value = sanitiseParameterValue (*parameter, element->getDoubleAttribute ("value", 0.0));
+            parameter->setValueNotifyingHost (parameter->convertTo0to1 (value));
+        }
+    }
+
+    linkReady.store (true);
+}
+} // namespace QAW
+
+juce::AudioProcessor* JUCE_CALLTYPE createPluginFilter()
+{
+    return new QAW::PluginProcessor();
+}
