@@ -118,7 +118,7 @@ bool Recorder::waitForConnections(int count, std::chrono::milliseconds timeout) 
 }
 
 bool Recorder::waitForHeldConnections(int count, std::chrono::milliseconds timeout) const {
-    return waitUntil(timeout, [&] { return heldConnections_ >= count; });
+    return waitUntil(timeout, [&] { return heldConnections_ == count; });
 }
 
 bool Recorder::waitForProbes(int count, std::chrono::milliseconds timeout) const {

@@ -85,7 +85,8 @@ public:
     std::chrono::steady_clock::time_point startTime() const;
     void clearObservations();
 
-    // Bounded waits for observations; true when the count was reached in time.
+    // Bounded waits for observations; true when the count was reached in time. Held
+    // connections come and go, so that wait is for exactly `count`, zero included.
     bool waitForKnobRequests(std::size_t count, std::chrono::milliseconds timeout) const;
     bool waitForRequests(const std::string& path, int count, std::chrono::milliseconds timeout) const;
     bool waitForConnections(int count, std::chrono::milliseconds timeout) const;
