@@ -24,9 +24,7 @@ cleanup() { [ -n "${simulator_pid:-}" ] && kill "$simulator_pid" 2>/dev/null || 
 trap cleanup EXIT
 
 if [ -x "$simulator" ]; then
-    # The simulator keeps reading commands from its standard input; a held-open pipe keeps it
-    # running until the program window closes.
-    sleep infinity | "$simulator" --unit 192.0.2.2,serial=0123456789,http=80,data=50001 &
+    "$simulator" --ignore-stdin --unit 192.0.2.2,serial=0123456789,http=80,data=50001 &
     simulator_pid=$!
     echo "Simulated unit at 192.0.2.2 (serial 0123456789)."
 fi

@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <functional>
 #include <memory>
 #include <string>
@@ -102,6 +103,7 @@ TEST_F(Discovery, EachUnitOnTheProbedSubnetAnswersOnceFromItsOwnAddress) {
         for (auto& unit : units) {
             const bool answers = std::count(c.answering.begin(), c.answering.end(), unit.get()) == 1;
             ASSERT_TRUE(unit->waitForIgnoredProbes(answers ? 1 : 2, kDeadline)) << unit->config().address;
+            ASSERT_TRUE(unit->waitForProbes(answers ? 1 : 0, kDeadline)) << unit->config().address;
             EXPECT_EQ(unit->discoveryProbeCount(), answers ? 1 : 0) << unit->config().address;
             EXPECT_EQ(unit->discoveryReplyCount(), answers ? 1 : 0) << unit->config().address;
         }

@@ -82,13 +82,22 @@ TEST_F(HttpModes, SilentHoldsTheConnectionOpenUntilReleased) {
 TEST_F(HttpModes, TrickleDeliversTheNormalAnswerInPieces) {
     const std::string whole = get("/dinfo").answer.bytes;
     unit->setHttpMode(sim::HttpMode::Trickle);
-    unit->setTrickle({40, 20ms, false});
 
+    // With a gap longer than the computer's silence limit only the first piece is there to read.
+    unit->setTrickle({40, 2500ms, false});
+    {
+        const auto connection = sendRequest("/dinfo");
+        const auto first = simtest::readUntilClosed(connection.socket, kDeadline, 1);
+        EXPECT_EQ(first.bytes, whole.substr(0, 40));
+        unit->releaseHeldConnections();  // cuts the trickle short
+        EXPECT_TRUE(simtest::readUntilClosed(connection.socket, kDeadline).closedByPeer);
+    }
+
+    // With short gaps the pieces add up to exactly the normal answer.
+    unit->setTrickle({40, 5ms, false});
     const auto exchange = get("/dinfo");
     EXPECT_TRUE(exchange.answer.closedByPeer);
     EXPECT_EQ(exchange.answer.bytes, whole);
-    EXPECT_GT(exchange.answer.pieces.size(), 2u);
-    for (const auto piece : exchange.answer.pieces) EXPECT_LE(piece, 40u);
 }
 
 TEST_F(HttpModes, EndlessTrickleKeepsSendingUntilTheClientLeaves) {

@@ -60,9 +60,12 @@ TEST_F(HttpPages, KnobRequestsAreAppliedAndRecordedInArrivalOrder) {
     const auto requests = unit->knobRequests();
     ASSERT_EQ(requests.size(), std::size(targets));
     for (std::size_t i = 0; i < requests.size(); ++i) {
+        EXPECT_EQ(requests[i].target, targets[i]);
         EXPECT_EQ("/knob?" + requests[i].rawQuery, targets[i]);
         EXPECT_EQ(requests[i].peerAddress, "127.0.0.1");
-        if (i > 0) EXPECT_LE(requests[i - 1].arrival, requests[i].arrival);
+        if (i > 0) {
+            EXPECT_LE(requests[i - 1].arrival, requests[i].arrival);
+        }
     }
     EXPECT_EQ(requests[0].pairs, (std::vector<sim::KnobPair>{{1, 127}, {3, 64.5}}));
     EXPECT_FALSE(requests[2].malformed);
@@ -95,6 +98,18 @@ TEST_F(HttpPages, LargeAnswerPutsTheSerialBeyondTheFirstBuffer) {
     const auto info = get("/info");
     EXPECT_GE(info.answer.bytes.size(), 20000u);
     EXPECT_EQ(client::dataPortFromInfoAnswer(info.answer.bytes), 50001);
+}
+
+TEST_F(HttpPages, NoAnswerSizeMakesAGoodPageLookLikeAFailure) {
+    // Sizes around 1500 bytes take the body through 1404 bytes: its Content-Length must not say so.
+    unit->setHttpMode(sim::HttpMode::Large);
+    for (std::size_t size = 1480; size <= 1530; ++size) {
+        unit->setLargeAnswerBytes(size);
+        const auto raw = get("/dinfo").answer.bytes;
+        EXPECT_GE(raw.size(), size);
+        EXPECT_FALSE(client::looksLikeFailure(raw)) << raw.substr(0, raw.find("\r\n\r\n"));
+        EXPECT_EQ(client::serialFromDeviceInfo(raw), "0123456789");
+    }
 }
 
 TEST_F(HttpPages, CustomAnswerIsSentVerbatimForItsPathOnly) {

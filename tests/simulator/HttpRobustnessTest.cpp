@@ -55,10 +55,11 @@ TEST_F(HttpRobustness, HostileRequestsGetAShortAnswerAndLeaveTheUnitServing) {
         ASSERT_TRUE(simtest::sendText(connection.socket, c.bytes)) << c.label;
         const auto received = simtest::readUntilClosed(connection.socket, kDeadline);
         EXPECT_TRUE(received.closedByPeer) << c.label;
-        if (c.expectedStart)
+        if (c.expectedStart) {
             EXPECT_EQ(received.bytes.rfind(c.expectedStart, 0), 0u) << c.label << ": " << received.bytes.substr(0, 40);
-        else
+        } else {
             EXPECT_TRUE(received.bytes.empty()) << c.label;
+        }
     }
     EXPECT_TRUE(unit->knobRequests().empty());
     expectStillServing();

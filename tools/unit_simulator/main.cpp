@@ -3,6 +3,9 @@
 #include "unit_simulator/ProgramOptions.h"
 #include "unit_simulator/Unit.h"
 
+#include <poll.h>
+#include <signal.h>
+#include <sys/signalfd.h>
 #include <unistd.h>
 
 #include <csignal>
@@ -13,21 +16,23 @@
 
 namespace {
 
-volatile std::sig_atomic_t stopSignal = 0;
-
-extern "C" void onStopSignal(int) { stopSignal = 1; }
-
-void installSignalHandlers() {
-    struct sigaction action {};
-    action.sa_handler = onStopSignal;
-    sigemptyset(&action.sa_mask);
-    action.sa_flags = 0;  // no SA_RESTART: a signal must cut the stdin poll short
-    sigaction(SIGTERM, &action, nullptr);
-    sigaction(SIGINT, &action, nullptr);
+// SIGTERM and SIGINT are blocked in every thread (units inherit the mask) and read from a
+// signalfd by the main loop, so no handler runs on some unit thread behind its back.
+int blockStopSignals() {
+    sigset_t signals;
+    sigemptyset(&signals);
+    sigaddset(&signals, SIGTERM);
+    sigaddset(&signals, SIGINT);
+    // A shell starting us in the background sets SIGINT to ignored, which would discard it
+    // before the signalfd sees it.
+    std::signal(SIGTERM, SIG_DFL);
+    std::signal(SIGINT, SIG_DFL);
+    pthread_sigmask(SIG_BLOCK, &signals, nullptr);
     std::signal(SIGPIPE, SIG_IGN);
+    return signalfd(-1, &signals, SFD_CLOEXEC | SFD_NONBLOCK);
 }
 
-int run(const sim::ProgramOptions& options) {
+int run(const sim::ProgramOptions& options, int stopSignals) {
     std::vector<std::unique_ptr<sim::Unit>> units;
     std::vector<sim::Unit*> controlled;
     for (const auto& config : options.units) {
@@ -50,14 +55,19 @@ int run(const sim::ProgramOptions& options) {
     sim::CommandInterpreter interpreter(controlled);
     sim::LineReader input(STDIN_FILENO);
     std::string line;
-    while (!stopSignal) {
-        const auto status = input.next(line, 100);
+    for (;;) {
+        pollfd entries[2] = {{stopSignals, POLLIN, 0}, {STDIN_FILENO, POLLIN, 0}};
+        if (::poll(entries, options.readCommands ? 2 : 1, 100) <= 0) continue;
+        if (entries[0].revents & POLLIN) break;
+        // Every complete line that arrived is handled before polling again.
+        auto status = input.next(line, 0);
+        for (; status == sim::LineReader::Status::Line; status = input.next(line, 0)) {
+            const auto outcome = interpreter.execute(line);
+            for (const auto& text : outcome.lines) std::cout << text << '\n';
+            std::cout.flush();
+            if (outcome.quit) return 0;
+        }
         if (status == sim::LineReader::Status::Closed) break;
-        if (status == sim::LineReader::Status::Idle) continue;
-        const auto outcome = interpreter.execute(line);
-        for (const auto& text : outcome.lines) std::cout << text << '\n';
-        std::cout.flush();
-        if (outcome.quit) break;
     }
     return 0;  // units stop in their destructors
 }
@@ -65,7 +75,11 @@ int run(const sim::ProgramOptions& options) {
 }  // namespace
 
 int main(int argc, char** argv) {
-    installSignalHandlers();
+    const int stopSignals = blockStopSignals();
+    if (stopSignals < 0) {
+        std::cerr << "orvalith-unit-sim: signalfd failed\n";
+        return 1;
+    }
     sim::ProgramOptions options;
     try {
         options = sim::parseProgramOptions(std::vector<std::string>(argv + 1, argv + argc));
@@ -77,5 +91,5 @@ int main(int argc, char** argv) {
         std::cout << sim::usageText() << sim::CommandInterpreter::helpText() << '\n';
         return 0;
     }
-    return run(options);
+    return run(options, stopSignals);
 }

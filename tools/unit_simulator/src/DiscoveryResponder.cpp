@@ -6,6 +6,7 @@
 #include <poll.h>
 #include <sys/socket.h>
 
+#include <algorithm>
 #include <cstring>
 #include <string_view>
 #include <utility>
@@ -119,7 +120,8 @@ bool DiscoveryResponder::forThisUnit(const in_addr& destination, unsigned arriva
     const auto own = net::interfaceCarrying(ownAddress_);
     if (!own || own->index != arrivalInterface) return false;
     const bool limitedBroadcast = destination.s_addr == htonl(INADDR_BROADCAST);
-    const bool subnetBroadcast = own->broadcast && own->broadcast->s_addr == destination.s_addr;
+    const bool subnetBroadcast = std::any_of(own->broadcasts.begin(), own->broadcasts.end(),
+                                             [&](const in_addr& b) { return b.s_addr == destination.s_addr; });
     return limitedBroadcast || subnetBroadcast;
 }
 

@@ -152,6 +152,7 @@ void recordRequest(const RequestHead& head, const sockaddr_in& peer, const Conne
         KnobQuery query = parseKnobQuery(head.query);
         context.panel.apply(query.pairs);
         KnobRequest request;
+        request.target = head.target;
         request.rawQuery = head.query;
         request.pairs = std::move(query.pairs);
         request.malformed = query.malformed;
@@ -162,7 +163,6 @@ void recordRequest(const RequestHead& head, const sockaddr_in& peer, const Conne
     }
     context.recorder.recordRequest(head.path, peerAddress);
 }
-
 
 }  // namespace
 

@@ -25,16 +25,19 @@ std::optional<InterfaceInfo> interfaceCarrying(const in_addr& address) {
         info.index = ::if_nametoindex(name.c_str());
         if (info.index == 0) return std::nullopt;
         if (entry->ifa_flags & IFF_BROADCAST) {
-            // Addresses added without an explicit broadcast carry none, yet the kernel still
-            // routes the subnet broadcast to them; derive it from the mask like the kernel does.
-            if (entry->ifa_broadaddr != nullptr && entry->ifa_broadaddr->sa_family == AF_INET &&
-                reinterpret_cast<const sockaddr_in*>(entry->ifa_broadaddr)->sin_addr.s_addr != 0) {
-                info.broadcast = reinterpret_cast<const sockaddr_in*>(entry->ifa_broadaddr)->sin_addr;
-            } else if (entry->ifa_netmask != nullptr && entry->ifa_netmask->sa_family == AF_INET) {
+            // The kernel routes the subnet broadcast to an address even when none was set
+            // explicitly (and then getifaddrs reports the address itself in its place), so
+            // derive it from the mask, and add an explicit one that differs.
+            if (entry->ifa_netmask != nullptr && entry->ifa_netmask->sa_family == AF_INET) {
                 const auto mask = reinterpret_cast<const sockaddr_in*>(entry->ifa_netmask)->sin_addr.s_addr;
                 in_addr broadcast{};
                 broadcast.s_addr = (address.s_addr & mask) | ~mask;
-                info.broadcast = broadcast;
+                info.broadcasts.push_back(broadcast);
+            }
+            if (entry->ifa_broadaddr != nullptr && entry->ifa_broadaddr->sa_family == AF_INET) {
+                const in_addr explicitBroadcast = reinterpret_cast<const sockaddr_in*>(entry->ifa_broadaddr)->sin_addr;
+                if (explicitBroadcast.s_addr != address.s_addr && explicitBroadcast.s_addr != 0)
+                    info.broadcasts.push_back(explicitBroadcast);
             }
         }
         return info;

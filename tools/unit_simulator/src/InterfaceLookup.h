@@ -3,12 +3,13 @@
 #include <netinet/in.h>
 
 #include <optional>
+#include <vector>
 
 namespace sim::net {
 
 struct InterfaceInfo {
     unsigned index = 0;
-    std::optional<in_addr> broadcast;
+    std::vector<in_addr> broadcasts;  // subnet broadcast addresses that reach this address
 };
 
 // The interface that carries a local address, looked up afresh each time because tests

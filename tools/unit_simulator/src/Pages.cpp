@@ -36,18 +36,17 @@ std::string padded(std::size_t minimumBytes, Build build, Pad pad) {
     return build(pad(minimumBytes - answer.size()));
 }
 
-std::string htmlPadding(std::size_t bytes) {
-    static const std::string line = "<!-- ........................................................ -->\n";
-    std::string padding;
-    padding.reserve(bytes + line.size());
-    while (padding.size() < bytes) padding += line;
+// Exactly `bytes` long, so an answer can be sized to the byte.
+std::string blankPadding(std::size_t bytes) {
+    std::string padding(bytes, ' ');
+    for (std::size_t i = 63; i < bytes; i += 64) padding[i] = '\n';
     return padding;
 }
 
-std::string blankPadding(std::size_t bytes) {
-    std::string padding;
-    while (padding.size() < bytes) padding += std::string(63, ' ') + '\n';
-    return padding;
+std::string htmlPadding(std::size_t bytes) {
+    const std::string open = "<!--", close = "-->\n";
+    if (bytes < open.size() + close.size()) return blankPadding(bytes);
+    return open + blankPadding(bytes - open.size() - close.size()) + close;
 }
 
 }  // namespace

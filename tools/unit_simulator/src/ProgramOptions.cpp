@@ -20,13 +20,13 @@ int port(std::string_view value, const char* what) {
 
 }  // namespace
 
-UnitConfig parseUnitSpec(std::string_view spec) {
+UnitConfig parseUnitOption(std::string_view option) {
     UnitConfig config;
     bool first = true;
-    while (!spec.empty() || first) {
-        const auto comma = spec.find(',');
-        const std::string_view field = spec.substr(0, comma);
-        spec = comma == std::string_view::npos ? std::string_view() : spec.substr(comma + 1);
+    while (!option.empty() || first) {
+        const auto comma = option.find(',');
+        const std::string_view field = option.substr(0, comma);
+        option = comma == std::string_view::npos ? std::string_view() : option.substr(comma + 1);
 
         if (first) {
             first = false;
@@ -74,11 +74,13 @@ ProgramOptions parseProgramOptions(const std::vector<std::string>& arguments) {
         const std::string& argument = arguments[i];
         if (argument == "--help" || argument == "-h") {
             options.help = true;
+        } else if (argument == "--ignore-stdin") {
+            options.readCommands = false;
         } else if (argument == "--unit") {
             if (i + 1 == arguments.size()) throw std::invalid_argument("--unit needs a value");
-            options.units.push_back(parseUnitSpec(arguments[++i]));
+            options.units.push_back(parseUnitOption(arguments[++i]));
         } else if (argument.rfind("--unit=", 0) == 0) {
-            options.units.push_back(parseUnitSpec(std::string_view(argument).substr(7)));
+            options.units.push_back(parseUnitOption(std::string_view(argument).substr(7)));
         } else {
             throw std::invalid_argument("unknown argument '" + argument + "'");
         }
@@ -88,10 +90,11 @@ ProgramOptions parseProgramOptions(const std::vector<std::string>& arguments) {
 }
 
 std::string usageText() {
-    return "usage: orvalith-unit-sim --unit ADDRESS[,KEY=VALUE...] [--unit ...]\n"
+    return "usage: orvalith-unit-sim [--ignore-stdin] --unit ADDRESS[,KEY=VALUE...] [--unit ...]\n"
            "  keys: serial=DIGITS name=TEXT http=PORT data=PORT discovery=PORT|off\n"
            "        rate=MS stream=on|off comp=N request-timeout=MS\n"
-           "Prints 'ready' once every unit listens, then reads commands on stdin ('help' lists them).\n";
+           "Prints 'ready' once every unit listens, then reads commands on stdin ('help' lists them)\n"
+           "until quit, end of input, SIGTERM or SIGINT. --ignore-stdin: run until a signal.\n";
 }
 
 }  // namespace sim

@@ -5,8 +5,10 @@
 namespace sim {
 
 std::string formatNumber(double value) {
-    char text[32];
-    const auto result = std::to_chars(text, text + sizeof text, value);
+    // Plain decimals only: a reader of the stream need not cope with exponents.
+    char text[400];
+    auto result = std::to_chars(text, text + sizeof text, value, std::chars_format::fixed);
+    if (result.ec != std::errc()) result = std::to_chars(text, text + sizeof text, value);
     return std::string(text, result.ptr);
 }
 

@@ -11,10 +11,11 @@ namespace sim {
 struct ProgramOptions {
     std::vector<UnitConfig> units;
     bool help = false;
+    bool readCommands = true;  // false: stdin is left alone, only a signal ends the program
 };
 
 // "192.0.2.2,serial=0123456789,http=80,data=50001"; throws std::invalid_argument.
-UnitConfig parseUnitSpec(std::string_view spec);
+UnitConfig parseUnitOption(std::string_view option);
 
 // Arguments without the program name; throws std::invalid_argument.
 ProgramOptions parseProgramOptions(const std::vector<std::string>& arguments);

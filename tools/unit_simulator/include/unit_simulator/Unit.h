@@ -43,7 +43,7 @@ public:
     void setLargeAnswerBytes(std::size_t bytes);
     void setCustomAnswer(const std::string& path, std::string rawAnswer);
     void clearCustomAnswer(const std::string& path);
-    void releaseHeldConnections();  // ends connections kept open by Silent or endless Trickle
+    void releaseHeldConnections();  // ends Silent connections and trickles in progress
 
     // Discovery behaviour.
     void setDiscoveryMode(DiscoveryMode mode);

@@ -26,6 +26,7 @@ struct KnobPair {
 
 // One /knob request as it reached the unit; kept so tests can check order and timing.
 struct KnobRequest {
+    std::string target;             // as requested, e.g. "/knob?1/127/3/64.5"
     std::string rawQuery;           // text after '?', untouched
     std::vector<KnobPair> pairs;    // the pairs that were understood and applied
     bool malformed = false;         // something in the query could not be understood

@@ -1,0 +1,70 @@
+#pragma once
+
+#include <juce_events/juce_events.h>
+
+#include <array>
+#include <atomic>
+#include <cstdint>
+#include <map>
+
+/** Carries every control change from the computer to the unit.
+
+    Callers queue single values from any thread, the host's audio thread included: queueing is
+    a handful of atomic stores, with no lock and no allocation. Every 5 ms the message thread
+    gathers what has been queued into one "/knob?" request (ids ascending, id/value pairs joined
+    by "/") for the most recently given unit address and hands it to a pool of four threads.
+
+    Per unit at most one request is on its way; values queued meanwhile are coalesced and follow
+    once it is done, so the unit always ends on the newest value. The unit's answer is not read;
+    the sender only waits, up to 100 ms, for the unit to start answering so that requests to one
+    unit never overtake each other. Values queued for an empty or invalid address are dropped.
+
+    Owned by the processor; lives exactly as long as it does.
+*/
+class KnobBatchProcessor final : private juce::Timer
+{
+public:
+    static constexpr int numKnobs = 8;
+    static constexpr int batchPeriodMs = 5;
+    static constexpr int requestTimeoutMs = 100;
+
+    KnobBatchProcessor();
+    ~KnobBatchProcessor() override;
+
+    /** Any thread, real-time safe. id is the knob number as text ("0" to "7"); other ids and
+        non-finite values are ignored. host is the unit's dotted IPv4 address, port its HTTP port. */
+    void queueKnobValue (const juce::String& id, float value, const juce::String& host, int port) noexcept;
+
+    /** The request path a batch of values produces, e.g. "/knob?1/127/3/64.5". */
+    static juce::String buildKnobPath (const std::map<int, float>& values);
+
+    /** The value text the unit receives: the framework's own float text (127, 64.5, 0.5). */
+    static juce::String valueText (float value);
+
+private:
+    class SendJob;
+    struct Lane
+    {
+        bool inFlight = false;
+        std::map<int, float> waiting;
+    };
+
+    void timerCallback() override;
+    void dispatchIfIdle (std::uint64_t unit, Lane& lane);
+    void requestFinished (std::uint64_t unit);
+
+    // Written by any thread without locking: one value slot per knob, a mask of slots holding an
+    // unsent value, and the unit address packed as (IPv4 << 16) | port, 0 meaning none.
+    std::array<std::atomic<std::uint32_t>, numKnobs> pendingValueBits {};
+    std::atomic<std::uint32_t> pendingMask { 0 };
+    std::atomic<std::uint64_t> pendingUnit { 0 };
+
+    // Message thread and pool threads.
+    juce::CriticalSection lanesLock;
+    std::map<std::uint64_t, Lane> lanes;
+    bool shuttingDown = false;
+
+    juce::ThreadPool pool { 4 };
+
+    JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (KnobBatchProcessor)
+};

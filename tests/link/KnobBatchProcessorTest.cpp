@@ -1,0 +1,163 @@
+#include <gtest/gtest.h>
+
+#include "link/KnobBatchProcessor.h"
+#include "support/MessagePump.h"
+#include "support/SimulatedUnit.h"
+
+#include <limits>
+
+using namespace std::chrono_literals;
+using TestSupport::pumpFor;
+using TestSupport::pumpUntil;
+
+namespace
+{
+std::vector<std::string> queries (const sim::Unit& unit)
+{
+    std::vector<std::string> result;
+
+    for (const auto& request : unit.knobRequests())
+        result.push_back (request.rawQuery);
+
+    return result;
+}
+
+bool waitForKnobRequests (const sim::Unit& unit, size_t count)
+{
+    return pumpUntil ([&] { return unit.knobRequests().size() >= count; }, 5000);
+}
+} // namespace
+
+TEST (KnobBatchProcessor, ValueTextAndPathForm)
+{
+    struct Case { float value; const char* text; };
+    const Case cases[] = { { 127.0f, "127" }, { 64.5f, "64.5" }, { 0.0f, "0" }, { 1.0f, "1" },
+                           { 255.0f, "255" }, { 0.5f, "0.5" }, { 12.25f, "12.25" } };
+
+    for (const auto& c : cases)
+        EXPECT_EQ (KnobBatchProcessor::valueText (c.value), c.text);
+
+    EXPECT_EQ (KnobBatchProcessor::buildKnobPath ({ { 3, 64.5f }, { 1, 127.0f } }), "/knob?1/127/3/64.5");
+}
+
+TEST (KnobBatchProcessor, OneTickGivesOneRequestWithTheLatestValuePerKnob)
+{
+    auto unit = TestSupport::startLoopbackUnit();
+    KnobBatchProcessor sender;
+    const auto port = unit->httpPort();
+
+    struct Case
+    {
+        const char* name;
+        std::vector<std::pair<const char*, float>> queued;
+        const char* expectedQuery;
+    };
+
+    const Case cases[] = {
+        { "two knobs", { { "1", 127.0f }, { "3", 64.5f } }, "1/127/3/64.5" },
+        { "same knob twice", { { "2", 10.0f }, { "2", 20.0f } }, "2/20" },
+        { "every knob, out of order", { { "7", 7 }, { "0", 1 }, { "5", 5 }, { "3", 3 }, { "1", 1 }, { "6", 6 }, { "2", 2 }, { "4", 4 } },
+          "0/1/1/1/2/2/3/3/4/4/5/5/6/6/7/7" },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.name);
+        unit->clearObservations();
+
+        // Queued without pumping, so the timer cannot fire in between.
+        for (const auto& [id, value] : c.queued)
+            sender.queueKnobValue (id, value, "127.0.0.1", port);
+
+        ASSERT_TRUE (waitForKnobRequests (*unit, 1));
+        pumpFor (30);
+        EXPECT_EQ (queries (*unit), std::vector<std::string> { c.expectedQuery });
+    }
+}
+
+TEST (KnobBatchProcessor, ABatchGoesWholeToTheLatestAddress)
+{
+    auto first = TestSupport::startLoopbackUnit ("1111111111", "127.0.0.1");
+    auto second = TestSupport::startLoopbackUnit ("2222222222", "127.0.0.2");
+    KnobBatchProcessor sender;
+
+    sender.queueKnobValue ("1", 11.0f, "127.0.0.1", first->httpPort());
+    sender.queueKnobValue ("2", 22.0f, "127.0.0.2", second->httpPort());
+
+    ASSERT_TRUE (waitForKnobRequests (*second, 1));
+    pumpFor (30);
+    EXPECT_EQ (queries (*second), std::vector<std::string> { "1/11/2/22" });
+    EXPECT_TRUE (first->knobRequests().empty());
+    EXPECT_EQ (second->knobs()[1].value, 11.0);
+    EXPECT_EQ (second->knobs()[2].value, 22.0);
+}
+
+TEST (KnobBatchProcessor, NothingIsSentForNoAddressOrNoValue)
+{
+    auto unit = TestSupport::startLoopbackUnit();
+    KnobBatchProcessor sender;
+    const auto port = unit->httpPort();
+
+    sender.queueKnobValue ("1", 5.0f, "", port);
+    pumpFor (30);
+    sender.queueKnobValue ("1", 5.0f, "0.0.0.0", port);
+    pumpFor (30);
+    sender.queueKnobValue ("1", std::numeric_limits<float>::quiet_NaN(), "127.0.0.1", port);
+    sender.queueKnobValue ("ovl_style_green", 1.0f, "127.0.0.1", port);
+    sender.queueKnobValue ("9", 1.0f, "127.0.0.1", port);
+    pumpFor (60);
+
+    EXPECT_EQ (unit->connectionCount(), 0);
+}
+
+TEST (KnobBatchProcessor, ASlowUnitStillEndsOnTheNewestValueInOrder)
+{
+    auto unit = TestSupport::startLoopbackUnit();
+    unit->setHttpDelay (40ms);
+    KnobBatchProcessor sender;
+    constexpr int steps = 60;
+
+    for (int step = 1; step <= steps; ++step)
+    {
+        sender.queueKnobValue ("3", (float) step, "127.0.0.1", unit->httpPort());
+        pumpFor (3);
+    }
+
+    ASSERT_TRUE (pumpUntil ([&] { return unit->knobs()[3].value == (double) steps; }, 10000));
+    pumpFor (100);
+
+    const auto requests = unit->knobRequests();
+    ASSERT_FALSE (requests.empty());
+    EXPECT_LT ((int) requests.size(), steps) << "values queued while a request is out are coalesced";
+
+    double previous = 0.0;
+
+    for (const auto& request : requests)
+    {
+        ASSERT_EQ (request.pairs.size(), 1u);
+        EXPECT_GT (request.pairs[0].value, previous) << request.rawQuery;
+        previous = request.pairs[0].value;
+    }
+
+    EXPECT_EQ (previous, (double) steps);
+}
+
+TEST (KnobBatchProcessor, GoingAwayDropsWhatIsQueuedAndStartsNothingLater)
+{
+    auto unit = TestSupport::startLoopbackUnit();
+    unit->setHttpMode (sim::HttpMode::Silent);
+
+    {
+        KnobBatchProcessor sender;
+        sender.queueKnobValue ("1", 1.0f, "127.0.0.1", unit->httpPort());
+        ASSERT_TRUE (pumpUntil ([&] { return unit->connectionCount() == 1; }));
+
+        // Queued behind the silent request: must never be sent.
+        sender.queueKnobValue ("1", 2.0f, "127.0.0.1", unit->httpPort());
+    }
+
+    unit->releaseHeldConnections();
+    unit->setHttpMode (sim::HttpMode::Normal);
+    pumpFor (200);
+    EXPECT_EQ (unit->connectionCount(), 1);
+}

@@ -1,0 +1,95 @@
+#pragma once
+
+#include <juce_core/juce_core.h>
+
+#include <cstdlib>
+#include <map>
+#include <optional>
+#include <string>
+
+namespace TestSupport
+{
+/** Sets environment variables for one test and puts the old values back afterwards. */
+class ScopedEnvironment
+{
+public:
+    ScopedEnvironment() = default;
+    ScopedEnvironment (const ScopedEnvironment&) = delete;
+    ScopedEnvironment& operator= (const ScopedEnvironment&) = delete;
+
+    ~ScopedEnvironment()
+    {
+        for (const auto& [name, old] : saved)
+        {
+            if (old)
+                ::setenv (name.c_str(), old->c_str(), 1);
+            else
+                ::unsetenv (name.c_str());
+        }
+    }
+
+    void set (const std::string& name, const juce::String& value)
+    {
+        remember (name);
+        ::setenv (name.c_str(), value.toRawUTF8(), 1);
+    }
+
+    void unset (const std::string& name)
+    {
+        remember (name);
+        ::unsetenv (name.c_str());
+    }
+
+private:
+    void remember (const std::string& name)
+    {
+        if (saved.count (name) == 0)
+        {
+            const char* old = std::getenv (name.c_str());
+            saved[name] = old != nullptr ? std::optional<std::string> (old) : std::nullopt;
+        }
+    }
+
+    std::map<std::string, std::optional<std::string>> saved;
+};
+
+/** A fresh folder for one test, removed with everything in it afterwards. */
+class TemporaryFolder
+{
+public:
+    TemporaryFolder()
+        : folder (juce::File::getSpecialLocation (juce::File::tempDirectory)
+                      .getNonexistentChildFile ("orvalith-test", "", false))
+    {
+        folder.createDirectory();
+    }
+
+    ~TemporaryFolder() { folder.deleteRecursively(); }
+
+    const juce::File& get() const noexcept { return folder; }
+
+private:
+    juce::File folder;
+};
+
+/** Points every user folder the system uses into a temporary folder. */
+class ScopedUserFolders
+{
+public:
+    ScopedUserFolders()
+    {
+        environment.set ("HOME", home().getFullPathName());
+        environment.set ("XDG_DATA_HOME", home().getChildFile ("data").getFullPathName());
+        environment.set ("XDG_CONFIG_HOME", home().getChildFile ("config").getFullPathName());
+        environment.set ("XDG_DOCUMENTS_DIR", home().getChildFile ("documents").getFullPathName());
+    }
+
+    juce::File home() const { return temporary.get(); }
+    juce::File localData() const { return home().getChildFile ("data"); }
+    ScopedEnvironment& env() { return environment; }
+
+private:
+    TemporaryFolder temporary;
+    ScopedEnvironment environment;
+};
+} // namespace TestSupport
