@@ -1,11 +1,17 @@
 #include <gtest/gtest.h>
 #include <juce_events/juce_events.h>
 
+#include "support/PrivateNetwork.h"
+
 // The test process's main thread is the message thread, so tests can pump the message loop
 // while they wait for posted work.
 int main (int argc, char** argv)
 {
     ::testing::InitGoogleTest (&argc, argv);
+
+    // First, while this is still the only thread: nothing a test binds can reach the machine's
+    // real interfaces, and parallel test processes never share ports.
+    simtest::enterPrivateNetwork();
 
     juce::ScopedJuceInitialiser_GUI juceRunning;
     juce::MessageManager::getInstance()->setCurrentThreadAsMessageThread();
