@@ -60,6 +60,15 @@ void PluginProcessor::prepareToPlay (double, int) {}
 void PluginProcessor::releaseResources() {}
 double PluginProcessor::getTailLengthSeconds() const { return 0.0; }
 bool PluginProcessor::acceptsMidi() const { return false; }
+
+bool PluginProcessor::isBusesLayoutSupported (const BusesLayout& layouts) const
+{
+    // Stereo out, with a stereo or mono feed in. Accepting anything would let a format layer
+    // announce the largest layout it can find (VST2 offered hosts 64 channels).
+    const auto input = layouts.getMainInputChannelSet();
+    return layouts.getMainOutputChannelSet() == juce::AudioChannelSet::stereo()
+        && (input == juce::AudioChannelSet::stereo() || input == juce::AudioChannelSet::mono());
+}
 bool PluginProcessor::producesMidi() const { return false; }
 bool PluginProcessor::hasEditor() const { return true; }
 int PluginProcessor::getNumPrograms() { return 1; }

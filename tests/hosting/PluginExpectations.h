@@ -1,0 +1,37 @@
+#pragma once
+
+#include <array>
+
+namespace HostedTests
+{
+enum class Control { knob, toggle };
+
+struct ExpectedParameter
+{
+    const char* id;
+    const char* name;
+    Control control;
+    float defaultValue; // normalised
+    bool automatable;
+};
+
+/** Every format lists the plug-in's own parameters first and in this order: VST2 hosts address
+    parameters by index and store automation that way, so the order is part of the interface. */
+inline constexpr std::array<ExpectedParameter, 9> expectedParameters { {
+    { "2", "Pre-Delay", Control::knob, 0.0f, true },
+    { "4", "Density", Control::knob, 0.0f, true },
+    { "6", "Mix", Control::knob, 0.0f, true },
+    { "1", "Input", Control::knob, 0.0f, true },
+    { "3", "Size", Control::knob, 0.0f, true },
+    { "5", "Decay", Control::knob, 0.0f, true },
+    { "7", "Brightness", Control::knob, 0.0f, true },
+    { "0", "Bypass", Control::toggle, 0.0f, true },
+    { "ovl_style_green", "Device Style (Green)", Control::toggle, 1.0f, false },
+} };
+
+inline constexpr float knobMaximum = 255.0f;
+
+inline constexpr const char* productName = "OrvalithV2";
+inline constexpr const char* manufacturerName = "Quillmar";
+inline constexpr const char* versionText = "2.2.0";
+} // namespace HostedTests

@@ -1,0 +1,113 @@
+#include "hosting/SpawnedProcess.h"
+
+#include <signal.h>
+#include <spawn.h>
+#include <sys/wait.h>
+
+#include <cstring>
+#include <stdexcept>
+
+extern char** environ;
+
+namespace HostedTests
+{
+namespace
+{
+std::string nameOf (const std::string& assignment)
+{
+    return assignment.substr (0, assignment.find ('='));
+}
+
+std::vector<std::string> environmentWith (const std::vector<std::string>& overrides)
+{
+    std::vector<std::string> result (overrides);
+
+    for (auto** entry = environ; *entry != nullptr; ++entry)
+    {
+        const std::string assignment (*entry);
+        bool overridden = false;
+
+        for (const auto& replacement : overrides)
+            overridden = overridden || nameOf (replacement) == nameOf (assignment);
+
+        if (! overridden)
+            result.push_back (assignment);
+    }
+
+    return result;
+}
+
+struct SpawnAttributes
+{
+    SpawnAttributes()
+    {
+        posix_spawnattr_init (&attributes);
+
+        // A test runner may block or ignore signals; the program must get them as it would
+        // from a desktop.
+        sigset_t all, none;
+        sigfillset (&all);
+        sigemptyset (&none);
+        posix_spawnattr_setsigdefault (&attributes, &all);
+        posix_spawnattr_setsigmask (&attributes, &none);
+        posix_spawnattr_setflags (&attributes, POSIX_SPAWN_SETSIGDEF | POSIX_SPAWN_SETSIGMASK);
+    }
+
+    ~SpawnAttributes() { posix_spawnattr_destroy (&attributes); }
+
+    SpawnAttributes (const SpawnAttributes&) = delete;
+    SpawnAttributes& operator= (const SpawnAttributes&) = delete;
+
+    posix_spawnattr_t attributes;
+};
+} // namespace
+
+SpawnedProcess::SpawnedProcess (const std::string& program, const std::vector<std::string>& environmentOverrides)
+{
+    auto environment = environmentWith (environmentOverrides);
+    std::vector<char*> envp;
+
+    for (auto& assignment : environment)
+        envp.push_back (assignment.data());
+
+    envp.push_back (nullptr);
+
+    auto programCopy = program;
+    char* argv[] = { programCopy.data(), nullptr };
+    const SpawnAttributes spawnAttributes;
+
+    if (const auto error = posix_spawn (&pid, program.c_str(), nullptr, &spawnAttributes.attributes, argv, envp.data()))
+        throw std::runtime_error ("cannot start " + program + ": " + std::strerror (error));
+}
+
+SpawnedProcess::~SpawnedProcess()
+{
+    if (isRunning())
+    {
+        kill (pid, SIGKILL);
+
+        int ignored = 0;
+        waitpid (pid, &ignored, 0);
+    }
+}
+
+bool SpawnedProcess::isRunning()
+{
+    if (status.has_value())
+        return false;
+
+    int result = 0;
+
+    if (waitpid (pid, &result, WNOHANG) != pid)
+        return true;
+
+    status = result;
+    return false;
+}
+
+void SpawnedProcess::sendSignal (int signalNumber) const
+{
+    if (! status.has_value())
+        kill (pid, signalNumber);
+}
+} // namespace HostedTests

@@ -1,0 +1,37 @@
+#pragma once
+
+#include <sys/types.h>
+
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace HostedTests
+{
+/** A program started as a desktop session starts one: with this process's environment, some
+    variables replaced, and default signal handling. One still running when this object goes
+    is killed and reaped, so a failing test leaves nothing behind.
+*/
+class SpawnedProcess
+{
+public:
+    /** Each override is "NAME=value"; throws std::runtime_error when the program can't start. */
+    SpawnedProcess (const std::string& program, const std::vector<std::string>& environmentOverrides);
+    ~SpawnedProcess();
+
+    SpawnedProcess (const SpawnedProcess&) = delete;
+    SpawnedProcess& operator= (const SpawnedProcess&) = delete;
+
+    /** Reaps the program if it has ended. */
+    bool isRunning();
+
+    void sendSignal (int signalNumber) const;
+
+    /** The wait status, once the program has ended and been reaped. */
+    std::optional<int> waitStatus() const noexcept { return status; }
+
+private:
+    pid_t pid = -1;
+    std::optional<int> status;
+};
+} // namespace HostedTests

@@ -1,0 +1,85 @@
+#include "hosting/SpawnedProcess.h"
+#include "hosting/PluginExpectations.h"
+#include "support/MessagePump.h"
+
+#include <gtest/gtest.h>
+#include <juce_core/juce_core.h>
+
+#include <sys/wait.h>
+
+#include <csignal>
+#include <cstdlib>
+#include <stdexcept>
+
+namespace HostedTests
+{
+namespace
+{
+constexpr int startDeadlineMs = 60000;
+constexpr int quitDeadlineMs = 30000;
+
+/** A fresh folder standing in for the user's home, so no settings from elsewhere leak in and
+    none are left behind. */
+struct ScopedHomeFolder
+{
+    ScopedHomeFolder()
+    {
+        if (! folder.createDirectory())
+            throw std::runtime_error ("cannot create " + folder.getFullPathName().toStdString());
+    }
+
+    ~ScopedHomeFolder() { folder.deleteRecursively(); }
+
+    ScopedHomeFolder (const ScopedHomeFolder&) = delete;
+    ScopedHomeFolder& operator= (const ScopedHomeFolder&) = delete;
+
+    std::string path (const char* child = "") const { return folder.getChildFile (child).getFullPathName().toStdString(); }
+
+    const juce::File folder = juce::File::getSpecialLocation (juce::File::tempDirectory)
+                                  .getNonexistentChildFile ("orvalith-standalone-home", {}, false);
+};
+
+bool windowIsShown (const char* title)
+{
+    juce::ChildProcess windowTree;
+
+    if (! windowTree.start (juce::StringArray { "xwininfo", "-root", "-tree" }))
+        throw std::runtime_error ("cannot run xwininfo (package x11-utils)");
+
+    return windowTree.readAllProcessOutput().contains (juce::String ("\"") + title + "\"");
+}
+
+std::string describe (int waitStatus)
+{
+    if (WIFEXITED (waitStatus))
+        return "exit status " + std::to_string (WEXITSTATUS (waitStatus));
+
+    if (WIFSIGNALED (waitStatus))
+        return "signal " + std::to_string (WTERMSIG (waitStatus));
+
+    return "wait status " + std::to_string (waitStatus);
+}
+
+TEST (Standalone, ShowsItsWindowAndQuitsCleanlyOnInterrupt)
+{
+    ASSERT_NE (std::getenv ("DISPLAY"), nullptr) << "the program needs an X display; run under xvfb-run";
+
+    const ScopedHomeFolder home;
+    SpawnedProcess program (ORVALITH_STANDALONE_PROGRAM,
+                            { "HOME=" + home.path(), "XDG_CONFIG_HOME=" + home.path (".config") });
+
+    const auto shown = TestSupport::pumpUntil ([&] { return ! program.isRunning() || windowIsShown (productName); },
+                                               startDeadlineMs);
+    ASSERT_TRUE (program.isRunning()) << "ended before anything was asked of it: " << describe (*program.waitStatus());
+    ASSERT_TRUE (shown) << "no window titled " << productName << " appeared";
+
+    program.sendSignal (SIGINT);
+
+    ASSERT_TRUE (TestSupport::pumpUntil ([&] { return ! program.isRunning(); }, quitDeadlineMs))
+        << "still running after SIGINT";
+
+    const auto status = *program.waitStatus();
+    EXPECT_TRUE (WIFEXITED (status) && WEXITSTATUS (status) == 0) << describe (status);
+}
+} // namespace
+} // namespace HostedTests
