@@ -1,0 +1,412 @@
+#include "qaw_device_finder/DeviceFinder.h"
+
+#include "link/DeviceTreeIdentifiers.h"
+#include "link/DeviceTreePublisher.h"
+#include "link/LogWriter.h"
+#include "platform/Ipv4Address.h"
+#include "qaw_broadcast/Broadcast.h"
+#include "qaw_tcp_ip/TcpIp.h"
+
+namespace QAW
+{
+namespace ids = DeviceTreeIds;
+
+namespace
+{
+const juce::String errorText ("Error");
+const juce::String serialMarker ("SNR: \"");
+constexpr int minimumPageLength = 200;
+constexpr int reachabilityAttempts = 3;
+
+bool isAddress (const juce::String& ip)
+{
+    return platform::Ipv4Address::parse (ip).has_value();
+}
+
+/** The leading decimal number of text the way C's atol reads it (leading white space and a
+    sign allowed), 0 when there is none. The text is at most a few characters long. */
+juce::int64 leadingNumber (const juce::String& text)
+{
+    auto p = text.getCharPointer();
+
+    while (*p == ' ' || (*p >= '\t' && *p <= '\r'))
+        ++p;
+
+    const auto negative = (*p == '-');
+
+    if (*p == '-' || *p == '+')
+        ++p;
+
+    juce::int64 value = 0;
+
+    while (*p >= '0' && *p <= '9' && value < 1000000000)
+        value = value * 10 + (juce::int64) (p.getAndAdvance() - '0');
+
+    return negative ? -value : value;
+}
+
+/** A data port is a UDP port number; anything else counts as no number at all. */
+int usablePort (juce::int64 number)
+{
+    return (number >= 1 && number <= 65535) ? (int) number : 0;
+}
+} // namespace
+
+//==============================================================================
+DeviceFinder::DeviceFinder (TcpIp* clientToUse, Broadcast* broadcastToUse, juce::ValueTree& tree)
+    : client (clientToUse),
+      broadcast (broadcastToUse),
+      deviceTree (tree),
+      nameArray (ids::DNAME_ARRAY),
+      treeCopy (tree, { ids::DEVICE_IP, ids::SERIAL, ids::DEVICE_NAME, ids::SERVER, ids::PLUGIN_COUNT })
+{
+    if (auto older = deviceTree.getChildWithName (ids::DNAME_ARRAY); older.isValid())
+        deviceTree.removeChild (older, nullptr);
+
+    deviceTree.appendChild (nameArray, nullptr);
+}
+
+DeviceFinder::~DeviceFinder() = default;
+
+//==============================================================================
+void DeviceFinder::publishProperty (const juce::Identifier& id, const juce::var& value) const
+{
+    DeviceTreePublisher::publishProperty (treeCopy.tree(), id, value);
+}
+
+void DeviceFinder::appendChildToRoot (juce::ValueTree child) const
+{
+    DeviceTreePublisher::appendChild (treeCopy.tree(), std::move (child));
+}
+
+void DeviceFinder::appendSerialIfNew (const juce::String& serial) const
+{
+    // Decided on the message thread, where the tree's children are current: each search that
+    // meets the same units must not add them again.
+    const auto appendIfAbsent = [serial] (juce::ValueTree root)
+    {
+        if (! root.isValid())
+            return;
+
+        for (const auto& child : root)
+            if (child.hasType (ids::SERIAL_ARRAY))
+                for (const auto& item : child)
+                    if (item.hasType (ids::SERIAL_ARRAY_ITEM) && item.getProperty (ids::SERIAL).toString() == serial)
+                        return;
+
+        juce::ValueTree item (ids::SERIAL_ARRAY_ITEM);
+        item.setProperty (ids::SERIAL, serial, nullptr);
+        juce::ValueTree array (ids::SERIAL_ARRAY);
+        array.appendChild (item, nullptr);
+        root.appendChild (array, nullptr);
+    };
+
+    if (DeviceTreePublisher::onMessageThread())
+        appendIfAbsent (deviceTree);
+    else
+        juce::MessageManager::callAsync ([appendIfAbsent, root = treeCopy.tree()] { appendIfAbsent (root); });
+}
+
+juce::String DeviceFinder::storedText (const juce::Identifier& id) const
+{
+    return treeCopy.get (id).toString();
+}
+
+void DeviceFinder::writeLogLine (int code, const juce::String& message, int line) const
+{
+    writeLog (code, message, __FILE__, line, storedText (ids::DEVICE_NAME).toStdString());
+}
+
+//==============================================================================
+juce::String DeviceFinder::GetSerialFromDevice (juce::String ip)
+{
+    if (! isAddress (ip))
+        return errorText;
+
+    const auto answer = client->fetch ("/dinfo", ip);
+
+    if (answer.status != TcpIp::answerRead || answer.text == errorText)
+        return errorText;
+
+    const auto& text = answer.text;
+    const auto p404 = text.indexOf ("Error 404");
+    const auto length = text.length();
+
+    if (p404 > 0 || length < minimumPageLength)
+    {
+        const auto probe = client->probeConnection();
+
+        if (p404 > 0)
+            writeLogLine (101, "Error in GetSerialFromDevice, find 404 " + juce::String (probe), __LINE__);
+
+        if (length < minimumPageLength)
+            writeLogLine (101, "Error in GetSerialFromDevice, length is " + juce::String (length) + " returned = " + text
+                                   + " " + juce::String (probe), __LINE__);
+
+        return errorText;
+    }
+
+    const auto start = text.indexOf (serialMarker);
+
+    if (start < 0)
+        return errorText;
+
+    const auto first = start + serialMarker.length();
+    const auto end = text.indexOfChar (first, '"');
+
+    if (end < 0)
+        return errorText;
+
+    return text.substring (first, end);
+}
+
+int DeviceFinder::queryDevicePort (juce::String ip)
+{
+    TcpIp::Answer answer;
+
+    {
+        const juce::ScopedLock sl (infoRequestLock);
+        answer = client->fetch ("/info", ip);
+    }
+
+    if (answer.status < 0)
+    {
+        publishProperty (ids::DEVICE_PORT, -1);
+        return -1;
+    }
+
+    const auto& text = answer.text;
+
+    if (text.contains ("HTTP/1.1 500"))
+        return -1;
+
+    const auto p = text.indexOf ("port");
+
+    if (p <= 0)
+        return -1;
+
+    const auto field = text.substring (p + 7, p + 12);
+
+    if (field.isEmpty())
+        return 0;
+
+    const auto port = usablePort (leadingNumber (field));
+    publishProperty (ids::DEVICE_PORT, port);
+    return port;
+}
+
+int DeviceFinder::CheckRightDevice()
+{
+    const auto ip = storedText (ids::DEVICE_IP);
+
+    if (! isAddress (ip))
+        return -2;
+
+    const auto answer = client->fetch ("/dinfo", ip);
+
+    if (answer.status < 0)
+        return -2;
+
+    const auto& text = answer.text;
+    const auto p404 = text.indexOf ("404");
+    const auto length = text.length();
+
+    if (p404 > 0 || length < minimumPageLength)
+    {
+        const auto probe = client->probeConnection();
+
+        if (p404 > 0)
+            writeLogLine (101, "Error in CheckRightDevice, find 404", __LINE__);
+
+        if (length < minimumPageLength)
+            writeLogLine (101, "Error in CheckRightDevice, length is " + juce::String (length) + " returned = " + text
+                                   + " " + juce::String (probe), __LINE__);
+
+        return -1;
+    }
+
+    const auto name = storedText (ids::DEVICE_NAME);
+    const auto serial = storedText (ids::SERIAL);
+    const auto lacksName = name.isNotEmpty() && ! text.contains (name);
+
+    if (serial.isEmpty())
+        return lacksName ? -1 : 1;
+
+    return lacksName ? -1 : (text.contains (serial) ? 1 : 2);
+}
+
+int DeviceFinder::isDeviceReachable()
+{
+    for (int attempt = 0; attempt < reachabilityAttempts; ++attempt)
+        if (client->probeConnection() == TcpIp::reachable)
+            return 1;
+
+    return -1;
+}
+
+//==============================================================================
+int DeviceFinder::tryStoredAddress()
+{
+    juce::String usedAddress;
+    return tryStoredAddress (usedAddress);
+}
+
+int DeviceFinder::tryStoredAddress (juce::String& usedAddress)
+{
+    const auto ip = storedText (ids::DEVICE_IP);
+
+    if (! isAddress (ip))
+        return -1;
+
+    client->setDeviceAddress (ip);
+
+    if (isDeviceReachable() < 1)
+        return -1;
+
+    const auto check = CheckRightDevice();
+
+    if (check == 1)
+    {
+        usedAddress = ip;
+        return 1;
+    }
+
+    if (check == 2)
+        return -1;
+
+    writeLogLine (121, "Could load a ip and a device is answering but has not the right device name or serial number", __LINE__);
+
+    if (GetSerialFromDevice (ip) == errorText)
+        publishProperty (ids::DEVICE_IP, juce::String());
+
+    return -1;
+}
+
+int DeviceFinder::searchByBroadcast()
+{
+    juce::String takenAddress;
+    return searchByBroadcast (takenAddress);
+}
+
+int DeviceFinder::searchByBroadcast (juce::String& takenAddress)
+{
+    if (broadcast->broadcastToAllInterfaces() < 1)
+        return -1;
+
+    const auto found = broadcast->getFoundDevices();
+
+    if (found.empty())
+        return -10;
+
+    if (found.size() == 1)
+    {
+        const auto ip = found.front().ip;
+
+        if (! isAddress (ip))
+            return -1;
+
+        client->setDeviceAddress (ip);
+        publishProperty (ids::DEVICE_IP, ip);
+
+        if (isDeviceReachable() < 1)
+            return -2;
+
+        const auto serial = GetSerialFromDevice (ip);
+
+        if (serial == errorText)
+            return -1;
+
+        publishProperty (ids::SERIAL, serial);
+        takenAddress = ip;
+        return 1;
+    }
+
+    const auto stored = storedText (ids::SERIAL);
+
+    for (const auto& entry : found)
+    {
+        if (! isAddress (entry.ip))
+            continue;
+
+        const auto serial = GetSerialFromDevice (entry.ip);
+
+        if (serial == errorText)
+            continue;
+
+        if (stored.isEmpty() || serial == stored)
+        {
+            client->setDeviceAddress (entry.ip);
+            publishProperty (ids::DEVICE_IP, entry.ip);
+            publishProperty (ids::SERIAL, serial);
+            takenAddress = entry.ip;
+            return 1;
+        }
+
+        appendSerialIfNew (serial);
+    }
+
+    return storedText (ids::SERIAL).isNotEmpty() ? 12 : 10;
+}
+
+//==============================================================================
+int DeviceFinder::findDevice()
+{
+    publishProperty (ids::SEARCHING_DEVICE_NUMBER, 1);
+
+    juce::String address;
+    bool fromStoredAddress = false;
+
+    if (tryStoredAddress (address) >= 1)
+    {
+        fromStoredAddress = true;
+        writeLogLine (35, "Device gefunden ", __LINE__);
+    }
+    else
+    {
+        const auto b = searchByBroadcast (address);
+
+        if (b == 1)
+        {
+            writeLogLine (35, " Mit Broadcast Device gefunden ", __LINE__);
+        }
+        else if (b == 10 || b == 12)
+        {
+            publishProperty (ids::SERIAL_ALERT_WRONG_SERIAL, true);
+            publishProperty (ids::DEVICE_FINDER_RESULT, 1);
+            publishProperty (ids::DEVICE_FINDER_SEARCHING, false);
+            return 1;
+        }
+        else if (b == -10)
+        {
+            publishProperty (ids::DEVICE_FINDER, false);
+            publishProperty (ids::DEVICE_FINDER_RESULT, -1);
+            publishProperty (ids::DEVICE_FINDER_SEARCHING, false);
+            return -1;
+        }
+        else
+        {
+            if ((bool) treeCopy.get (ids::SERVER) && (int) treeCopy.get (ids::PLUGIN_COUNT) > 1)
+                searchByBroadcast();
+
+            publishProperty (ids::DEVICE_FINDER_SEARCHING, false);
+            return -1;
+        }
+    }
+
+    // The address comes from the search itself: the DEVICE_IP just posted may not be in the
+    // tree yet. A unit is not marked connected here; the connection manager does that once it
+    // has confirmed and applied the unit.
+    if (const auto serial = GetSerialFromDevice (address); serial != errorText)
+        publishProperty (ids::SERIAL, serial);
+
+    publishProperty (ids::DEVICE_PORT, queryDevicePort (address));
+    publishProperty (ids::DEVICE_FINDER, false);
+
+    if (fromStoredAddress)
+        publishProperty (ids::DEVICE_CHECKER, false);
+
+    publishProperty (ids::DEVICE_FINDER_RESULT, 1);
+    publishProperty (ids::DEVICE_FINDER_SEARCHING, false);
+    return 1;
+}
+} // namespace QAW

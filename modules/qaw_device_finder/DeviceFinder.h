@@ -1,0 +1,85 @@
+#pragma once
+
+#include "link/DeviceTreeSnapshot.h"
+
+#include <juce_data_structures/juce_data_structures.h>
+
+namespace QAW
+{
+class Broadcast;
+class TcpIp;
+
+/** Finds the unit an instance should talk to and confirms it over HTTP: first the address
+    stored in the device tree, then a broadcast sweep. Reads the unit's serial from "/dinfo" and
+    its data port from "/info", and writes what it finds into the device tree.
+
+    Every operation blocks its caller for seconds, so callers are workers (the exceptions are
+    named per method). Tree writes go to the message thread; tree reads come from copies kept
+    up to date there, so any thread may call. Nothing throws.
+
+    Owned by the processor, built after the HTTP client and the broadcast service and deleted
+    before them.
+*/
+class DeviceFinder final
+{
+public:
+    /** Thread that owns the device tree: replaces any DNAME_ARRAY child with the finder's own. */
+    DeviceFinder (TcpIp* client, Broadcast* broadcast, juce::ValueTree& deviceTree);
+
+    /** Thread that owns the device tree; leaves every child in the tree. */
+    ~DeviceFinder();
+
+    /** Any thread: sets a device-tree property, at once on the message thread, else posted there. */
+    void publishProperty (const juce::Identifier& id, const juce::var& value) const;
+
+    /** Any thread: appends a child to the device tree by the same rule. */
+    void appendChildToRoot (juce::ValueTree child) const;
+
+    /** Any thread: the serial that the unit at ip shows on "/dinfo", or "Error" when there is no
+        usable unit there. */
+    juce::String GetSerialFromDevice (juce::String ip);
+
+    /** Any thread (the message thread too): the unit's UDP data port from "/info"; 0 when the
+        page names none that is usable, -1 when the request failed or the page is an error. */
+    int queryDevicePort (juce::String ip);
+
+    /** Worker thread: the whole search for one reconnect attempt. 1 when a unit was taken or
+        several answered and none matched the stored serial; -1 when nothing usable was found. */
+    int findDevice();
+
+    /** Any thread (the message thread accepts the wait): up to three TCP connection attempts to
+        the HTTP client's current address. 1 reachable, -1 not. */
+    int isDeviceReachable();
+
+    /** Any thread (the host's restoring thread): checks the unit at DEVICE_IP against
+        DEVICE_NAME and SERIAL. 1 right unit, 2 right name but another serial, -1 not a proper
+        unit page, -2 no answer. */
+    int CheckRightDevice();
+
+    /** Worker thread: 1 when the unit at the stored DEVICE_IP is reachable and the right one. */
+    int tryStoredAddress();
+
+    /** Worker thread: runs a sweep and takes a unit from it. 1 taken; -1 no interface or the only
+        unit gave no serial; -2 the only unit refused TCP; -10 nobody answered; 10 or 12 several
+        answered and none was taken (12 when a serial is stored). */
+    int searchByBroadcast();
+
+    /** Worker thread: the same, handing back the address that was taken. */
+    int searchByBroadcast (juce::String& takenAddress);
+
+private:
+    int tryStoredAddress (juce::String& usedAddress);
+    void appendSerialIfNew (const juce::String& serial) const;
+    void writeLogLine (int code, const juce::String& message, int line) const;
+    [[nodiscard]] juce::String storedText (const juce::Identifier& id) const;
+
+    TcpIp* const client;
+    Broadcast* const broadcast;
+    juce::ValueTree& deviceTree;
+    juce::ValueTree nameArray;
+    juce::CriticalSection infoRequestLock;
+    DeviceTreeSnapshot treeCopy;
+
+    JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (DeviceFinder)
+};
+} // namespace QAW

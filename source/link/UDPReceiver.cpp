@@ -1,0 +1,182 @@
+#include "link/UDPReceiver.h"
+
+#include "link/DeviceTreeIdentifiers.h"
+
+namespace QAW
+{
+namespace ids = DeviceTreeIds;
+
+namespace
+{
+bool isUsablePort (int port) noexcept
+{
+    return port >= 1 && port <= 65535;
+}
+} // namespace
+
+UDPReceiver::UDPReceiver (juce::AudioProcessorValueTreeState& state)
+    : parameterState (state),
+      hub (UdpStreamHub::get())
+{
+    self = this;
+
+    auto& tree = parameterState.state;
+    tree.setProperty (ids::MANUAL_OVERRIDE, false, nullptr);
+    bindValues();
+    refreshUnitAddress();
+    tree.addListener (this);
+}
+
+UDPReceiver::~UDPReceiver()
+{
+    stopped = true;
+
+    // Once this returns the receive thread no longer calls us.
+    if (subscribedPort != 0)
+        hub->unsubscribe (subscribedPort, this);
+
+    subscribedPort = 0;
+    parameterState.state.removeListener (this);
+
+    // Closures still queued find nobody; the Values and then the hub go with the members.
+    masterReference.clear();
+}
+
+//==============================================================================
+void UDPReceiver::valueTreePropertyChanged (juce::ValueTree&, const juce::Identifier& property)
+{
+    if (property != ids::DEVICE_IP && property != ids::DEVICE_PORT)
+        return;
+
+    // A list entry's DEVICE_IP lands here too; the root's values decide either way.
+    refreshUnitAddress();
+
+    const auto ip = deviceIpValue.toString();
+    const auto port = (int) devicePortValue.getValue();
+
+    if (ip.isNotEmpty() && isUsablePort (port))
+    {
+        // A new address on the same port needs no new subscription: the sender check follows
+        // the address already.
+        if (port == subscribedPort)
+            return;
+
+        if (subscribedPort != 0)
+        {
+            hub->unsubscribe (subscribedPort, this);
+            subscribedPort = 0;
+        }
+
+        // A new port gets the full heartbeat time before its silence counts.
+        lastPacketMs = juce::Time::getMillisecondCounter();
+        hub->subscribe (port, this);
+        subscribedPort = port;
+        return;
+    }
+
+    if (subscribedPort == 0)
+        return;
+
+    hub->unsubscribe (subscribedPort, this);
+    subscribedPort = 0;
+    setConnectionStatus (false, "Receiver stopped");
+}
+
+void UDPReceiver::valueTreeRedirected (juce::ValueTree&)
+{
+    bindValues();
+    refreshUnitAddress();
+}
+
+//==============================================================================
+void UDPReceiver::onDatagram (const juce::String& senderIp, const juce::String& text)
+{
+    if (stopped || ! isFromUnit (senderIp))
+        return;
+
+    lastPacketMs = juce::Time::getMillisecondCounter();
+    processIncomingData (text, senderIp);
+    setConnectionStatus (true, "Receiving data");
+}
+
+void UDPReceiver::onPoll()
+{
+    if (stopped)
+        return;
+
+    // Unsigned arithmetic keeps the difference right across the counter's wrap.
+    const auto silentForMs = juce::Time::getMillisecondCounter() - lastPacketMs.load();
+
+    if (silentForMs > heartbeatTimeoutMs && connected.load())
+        setConnectionStatus (false, "Heartbeat timeout");
+}
+
+void UDPReceiver::setConnectionStatus (bool isConnected, const juce::String& reason)
+{
+    if (stopped)
+        return;
+
+    if (connected.exchange (isConnected) == isConnected)
+        return;
+
+    // Posted even from the message thread, so that the change lands behind any report the
+    // receive thread has already queued, never in front of it.
+    juce::MessageManager::callAsync ([weak = self, isConnected, reason]
+    {
+        if (auto* receiver = weak.get())
+        {
+            auto& tree = receiver->parameterState.state;
+            tree.setProperty (ids::UDP_CONNECTION_REASON, reason, nullptr);
+            tree.setProperty (ids::UDP_CONNECTED, isConnected, nullptr);
+        }
+    });
+}
+
+void UDPReceiver::processIncomingData (const juce::String& text, const juce::String& senderIp)
+{
+    // The unit writes {"knobs": [[...],...,[...]], "comp": N}: everything up to the array's
+    // closing "]]" is the knobs object, and after the comma and its one space comes the rest.
+    const auto end = text.indexOf ("]],");
+
+    if (end < 0)
+        return;
+
+    auto knobs = text.substring (0, end + 2) + "}";
+    auto comp = "{" + text.substring (end + 4);
+
+    juce::MessageManager::callAsync ([weak = self, knobs = std::move (knobs), comp = std::move (comp), senderIp]
+    {
+        auto* receiver = weak.get();
+
+        // The unit may have changed while this was on its way.
+        if (receiver == nullptr || senderIp != receiver->deviceIpValue.toString())
+            return;
+
+        receiver->knobsValue = knobs;
+        receiver->compValue = comp;
+    });
+}
+
+//==============================================================================
+void UDPReceiver::bindValues()
+{
+    auto& tree = parameterState.state;
+    devicePortValue.referTo (tree.getPropertyAsValue (ids::DEVICE_PORT, nullptr));
+    deviceIpValue.referTo (tree.getPropertyAsValue (ids::DEVICE_IP, nullptr));
+    knobsValue.referTo (tree.getPropertyAsValue (ids::UDP_JSON_DATA_KNOBS, nullptr));
+    compValue.referTo (tree.getPropertyAsValue (ids::UDP_JSON_DATA_COMP, nullptr));
+}
+
+void UDPReceiver::refreshUnitAddress()
+{
+    auto address = deviceIpValue.toString();
+    const juce::ScopedLock sl (unitAddressLock);
+    unitAddress = std::move (address);
+}
+
+bool UDPReceiver::isFromUnit (const juce::String& senderIp) const
+{
+    const juce::ScopedLock sl (unitAddressLock);
+    return unitAddress.isNotEmpty() && senderIp == unitAddress;
+}
+} // namespace QAW

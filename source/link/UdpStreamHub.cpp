@@ -1,0 +1,254 @@
+#include "link/UdpStreamHub.h"
+
+#include <cstring>
+#include <vector>
+
+namespace QAW
+{
+namespace
+{
+bool isUsablePort (int port) noexcept
+{
+    return port >= 1 && port <= 65535;
+}
+
+/** The bytes as text up to the first 0 byte. The unit sends ASCII JSON, but the port is open to
+    anyone on the network: bytes that are not valid UTF-8 are taken one character per byte
+    rather than handed to a decoder that asserts on them. */
+juce::String textOfDatagram (const char* bytes, int numBytes)
+{
+    const auto length = (int) ::strnlen (bytes, (size_t) numBytes);
+
+    if (juce::CharPointer_UTF8::isValidString (bytes, length))
+        return juce::String::fromUTF8 (bytes, length);
+
+    std::vector<juce::juce_wchar> characters ((size_t) length + 1, 0);
+
+    for (int i = 0; i < length; ++i)
+        characters[(size_t) i] = (juce::juce_wchar) (juce::uint8) bytes[i];
+
+    return juce::String (juce::CharPointer_UTF32 (characters.data()));
+}
+
+/** The module's one hub, while anyone holds it. A function-local static, so it exists before
+    the first plug-in instance asks for it however the module's statics are ordered. */
+struct HubHolder
+{
+    juce::SpinLock lock;
+    std::weak_ptr<UdpStreamHub> hub;
+};
+
+HubHolder& hubHolder()
+{
+    static HubHolder holder;
+    return holder;
+}
+} // namespace
+
+//==============================================================================
+/** One port: its socket and the thread that reads it and calls the port's listeners. */
+class UdpStreamHub::PortWorker final : public juce::Thread
+{
+public:
+    explicit PortWorker (int portToUse)
+        : juce::Thread ("UDP Hub :" + juce::String (portToUse)),
+          port (portToUse)
+    {
+        startThread();
+    }
+
+    ~PortWorker() override
+    {
+        signalThreadShouldExit();
+        notify();
+
+        // Ends a pending wait on the socket at once, so the thread sees the exit request within
+        // one loop rather than one poll interval.
+        shutDownSocket();
+        stopThread (stopTimeoutMs);
+
+        const juce::ScopedLock sl (listenerLock);
+        listeners.clear();
+    }
+
+    // juce::Thread has a Listener of its own.
+    using Listener = UdpStreamHub::Listener;
+
+    void add (Listener* listener)
+    {
+        const juce::ScopedLock sl (listenerLock);
+        listeners.addIfNotAlreadyThere (listener);
+    }
+
+    /** Waits for a running listener call to end, since the receive thread holds the lock
+        while it calls. Returns how many listeners are left. */
+    int remove (Listener* listener)
+    {
+        const juce::ScopedLock sl (listenerLock);
+        listeners.removeFirstMatchingValue (listener);
+        return listeners.size();
+    }
+
+private:
+    void run() override
+    {
+        juce::HeapBlock<char> buffer ((size_t) receiveBufferBytes, true);
+
+        if (bindUntilBound())
+            receiveUntilAskedToExit (buffer.get());
+
+        shutDownSocket();
+    }
+
+    void receiveUntilAskedToExit (char* buffer)
+    {
+        while (! threadShouldExit())
+        {
+            auto* current = socket.get();
+            const auto ready = current != nullptr && current->getRawSocketHandle() >= 0
+                                   ? current->waitUntilReady (true, pollIntervalMs)
+                                   : -1;
+
+            if (ready < 0)
+            {
+                if (threadShouldExit())
+                    return;
+
+                shutDownSocket();
+                wait (errorPauseMs);
+
+                // Retrying until the port is ours again, rather than once: a thread left on an
+                // unbound socket would stay deaf until its port is unsubscribed.
+                if (! bindUntilBound())
+                    return;
+
+                continue;
+            }
+
+            if (ready > 0)
+                readOneDatagram (*current, buffer);
+
+            const juce::ScopedLock sl (listenerLock);
+
+            for (auto* listener : listeners)
+                listener->onPoll();
+        }
+    }
+
+    void readOneDatagram (juce::DatagramSocket& current, char* buffer)
+    {
+        juce::String senderIp;
+        int senderPort = 0;
+        const auto count = current.read (buffer, receiveBufferBytes - 1, false, senderIp, senderPort);
+
+        if (count <= 0 || threadShouldExit())
+            return;
+
+        buffer[count] = 0;
+        const auto text = textOfDatagram (buffer, count);
+
+        const juce::ScopedLock sl (listenerLock);
+
+        for (auto* listener : listeners)
+            listener->onDatagram (senderIp, text);
+    }
+
+    /** False only when the thread was asked to exit first. */
+    bool bindUntilBound()
+    {
+        while (! threadShouldExit())
+        {
+            if (rebind())
+                return true;
+
+            wait (bindRetryMs);
+        }
+
+        return false;
+    }
+
+    bool rebind()
+    {
+        auto fresh = std::make_unique<juce::DatagramSocket> (false);
+
+        if (fresh->getRawSocketHandle() >= 0)
+            fresh->setEnablePortReuse (true); // SO_REUSEADDR on this platform
+
+        {
+            const juce::ScopedLock sl (socketLock);
+            std::swap (socket, fresh);
+        }
+
+        fresh.reset();
+        return socket->bindToPort (port);
+    }
+
+    /** Either thread: the destructor uses it to wake the receive thread, which may be replacing
+        the socket at that moment. */
+    void shutDownSocket()
+    {
+        const juce::ScopedLock sl (socketLock);
+
+        if (socket != nullptr)
+            socket->shutdown();
+    }
+
+    const int port;
+    juce::CriticalSection socketLock; // guards the pointer, which only the receive thread replaces
+    std::unique_ptr<juce::DatagramSocket> socket;
+    juce::CriticalSection listenerLock;
+    juce::Array<Listener*> listeners;
+
+    JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (PortWorker)
+};
+
+//==============================================================================
+std::shared_ptr<UdpStreamHub> UdpStreamHub::get()
+{
+    auto& holder = hubHolder();
+    const juce::SpinLock::ScopedLockType sl (holder.lock);
+
+    if (auto live = holder.hub.lock())
+        return live;
+
+    auto created = std::make_shared<UdpStreamHub> (CreationKey {});
+    holder.hub = created;
+    return created;
+}
+
+UdpStreamHub::UdpStreamHub (CreationKey) {}
+
+UdpStreamHub::~UdpStreamHub()
+{
+    const juce::ScopedLock sl (lock);
+    workers.clear();
+}
+
+void UdpStreamHub::subscribe (int port, Listener* listener)
+{
+    if (! isUsablePort (port) || listener == nullptr)
+        return;
+
+    const juce::ScopedLock sl (lock);
+    auto& worker = workers[port];
+
+    if (worker == nullptr)
+        worker = std::make_unique<PortWorker> (port);
+
+    worker->add (listener);
+}
+
+void UdpStreamHub::unsubscribe (int port, Listener* listener)
+{
+    const juce::ScopedLock sl (lock);
+    const auto found = workers.find (port);
+
+    if (found == workers.end())
+        return;
+
+    // The last listener takes the worker with it; its thread is stopped while the lock is held,
+    // so a new subscription to this port can only start after the socket is gone.
+    if (found->second->remove (listener) == 0)
+        workers.erase (found);
+}
+} // namespace QAW

@@ -1,0 +1,321 @@
+#include <gtest/gtest.h>
+
+#include "link/DeviceTreeIdentifiers.h"
+#include "link/DiscoveryTestSupport.h"
+#include "platform/UdpSocket.h"
+#include "qaw_broadcast/Broadcast.h"
+#include "support/PrivateNetwork.h"
+#include "support/ScopedEnvironment.h"
+#include "support/VethPair.h"
+
+#include <algorithm>
+#include <functional>
+#include <thread>
+
+namespace ids = QAW::DeviceTreeIds;
+
+// Found next to DeviceListEntry, so failure messages show the entries.
+void PrintTo (const DeviceListEntry& entry, std::ostream* out)
+{
+    *out << entry.ip << "/" << entry.serial;
+}
+using namespace std::chrono_literals;
+using DiscoveryTestSupport::runWhilePumping;
+using DiscoveryTestSupport::settle;
+
+namespace
+{
+const DeviceListEntry sentinel { "198.51.100.99", "sentinel00" };
+
+DeviceList sorted (DeviceList list)
+{
+    std::sort (list.begin(), list.end(), [] (const auto& a, const auto& b) { return a.ip + a.serial < b.ip + b.serial; });
+    return list;
+}
+
+DeviceList publishedList (const juce::ValueTree& tree)
+{
+    DeviceList list;
+
+    for (const auto& child : tree.getChildWithName (ids::DEVICE_IP_LIST))
+        list.push_back ({ child.getProperty (ids::DEVICE_IP).toString(), child.getProperty (ids::SERIAL).toString() });
+
+    return list;
+}
+
+void putList (juce::ValueTree& tree, const DeviceList& entries)
+{
+    auto list = tree.getChildWithName (ids::DEVICE_IP_LIST);
+    list.removeAllChildren (nullptr);
+
+    for (const auto& entry : entries)
+    {
+        juce::ValueTree child (ids::DEVICE_IP);
+        child.setProperty (ids::DEVICE_IP, entry.ip, nullptr);
+        child.setProperty (ids::SERIAL, entry.serial, nullptr);
+        list.appendChild (child, nullptr);
+    }
+}
+
+
+/** The computer holds 192.0.2.1 on one end of a veth pair; unit A (192.0.2.2) and unit B
+    (192.0.2.3) sit on the other end. Every address of both ends counts as an interface of the
+    computer, as all live in the test's namespace. */
+class BroadcastSweep : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        SIMTEST_REQUIRE_PRIVATE_NETWORK();
+
+        if (! simtest::haveIpTool())
+            GTEST_SKIP() << "the 'ip' tool is needed to build veth pairs";
+
+        pair = std::make_unique<simtest::VethPair> ("bca", "bcb");
+        ASSERT_TRUE (pair->ready());
+        ASSERT_TRUE (pair->addAddress ("bca", "192.0.2.1/24") && pair->addAddress ("bcb", "192.0.2.2/24")
+                     && pair->addAddress ("bcb", "192.0.2.3/24"));
+
+        unitA = DiscoveryTestSupport::startVethUnit ("192.0.2.2", "1111111111");
+        unitB = DiscoveryTestSupport::startVethUnit ("192.0.2.3", "2222222222");
+        tree.setProperty (ids::DEVICE_NAME, "OVL", nullptr);
+        broadcast = std::make_unique<QAW::Broadcast> ("OVL", tree);
+    }
+
+    void TearDown() override
+    {
+        broadcast.reset();
+        unitA.reset();
+        unitB.reset();
+        pair.reset();
+    }
+
+    int sweep()
+    {
+        const auto result = runWhilePumping ([this] { return broadcast->broadcastToAllInterfaces(); });
+        settle();
+        return result.value_or (-99);
+    }
+
+    juce::ValueTree tree { "OVL" };
+    std::unique_ptr<simtest::VethPair> pair;
+    std::unique_ptr<sim::Unit> unitA, unitB;
+    std::unique_ptr<QAW::Broadcast> broadcast;
+};
+} // namespace
+
+TEST_F (BroadcastSweep, ListsEachUnitThatAnswersOnceAndIgnoresOtherReplies)
+{
+    using Arrange = std::function<void (sim::Unit& a, sim::Unit& b)>;
+    const Arrange onlyA = [] (sim::Unit&, sim::Unit& b) { b.setDiscoveryMode (sim::DiscoveryMode::Silent); };
+    const auto onlyAReplying = [] (std::string reply)
+    {
+        return Arrange ([reply] (sim::Unit& a, sim::Unit& b)
+        {
+            a.setDiscoveryRawReply (reply);
+            b.setDiscoveryMode (sim::DiscoveryMode::Silent);
+        });
+    };
+
+    const DeviceListEntry a { "192.0.2.2", "1111111111" }, b { "192.0.2.3", "2222222222" };
+
+    struct Case
+    {
+        const char* name;
+        Arrange arrange;
+        juce::String storedSerial;
+        DeviceList expected;
+        bool listPublished;  // some datagram came back, so the list is rebuilt (possibly empty)
+    };
+
+    const Case cases[] = {
+        { "no unit answers", [] (sim::Unit& ua, sim::Unit& ub)
+          {
+              ua.setDiscoveryMode (sim::DiscoveryMode::Silent);
+              ub.setDiscoveryMode (sim::DiscoveryMode::Silent);
+          }, {}, {}, false },
+        { "one unit", onlyA, {}, { a }, true },
+        { "two units", [] (sim::Unit&, sim::Unit&) {}, {}, { a, b }, true },
+        { "two units, a serial already stored", [] (sim::Unit&, sim::Unit&) {}, "2222222222", { a, b }, true },
+        { "a unit answering twice", [] (sim::Unit& ua, sim::Unit& ub)
+          {
+              ua.setDiscoveryMode (sim::DiscoveryMode::AnswerTwice);
+              ub.setDiscoveryMode (sim::DiscoveryMode::Silent);
+          }, {}, { a }, true },
+        { "name inside a longer word", onlyAReplying ("XOVL: \"1111111111\""), {}, {}, true },
+        { "name followed by a digit", onlyAReplying ("OVL2: \"1111111111\""), {}, {}, true },
+        { "no name", onlyAReplying ("DEV: \"1111111111\""), {}, {}, true },
+        { "no colon", onlyAReplying ("OVL 1111111111"), {}, { { "192.0.2.2", "L 11111111" } }, true },
+        { "UTF-8 serial counts characters", onlyAReplying ("OVL: \"Ger\xc3\xa4t-0001\" fw"), {},
+          { { "192.0.2.2", juce::String::fromUTF8 ("Ger\xc3\xa4t-0001") } }, true },
+        { "bytes that are not UTF-8", onlyAReplying ("OVL: \"\xff\xfe" "12345678\xc3\""), {},
+          { { "192.0.2.2", juce::String::charToString (0xff) + juce::String::charToString (0xfe) + "12345678" } }, true },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.name);
+
+        for (auto* unit : { unitA.get(), unitB.get() })
+        {
+            unit->setDiscoveryMode (sim::DiscoveryMode::Answer);
+            unit->setDiscoveryRawReply (std::nullopt);
+        }
+
+        c.arrange (*unitA, *unitB);
+        tree.setProperty (ids::SERIAL, c.storedSerial, nullptr);
+        tree.removeProperty (ids::BROADCAST, nullptr);
+        putList (tree, { sentinel });
+
+        ASSERT_EQ (sweep(), 1);
+
+        EXPECT_EQ (sorted (broadcast->getFoundDevices()), sorted (c.expected));
+        EXPECT_EQ (sorted (publishedList (tree)), c.listPublished ? sorted (c.expected) : DeviceList { sentinel });
+        EXPECT_EQ (tree.getProperty (ids::DEVICE_COUNT), juce::var ((int) c.expected.size()));
+        EXPECT_EQ (tree.getProperty (ids::BROADCAST), juce::var (false));
+        EXPECT_FALSE (tree.hasProperty (ids::CONNECTION));
+
+        // A unit found while no serial is stored offers its serial; a stored one stays.
+        const auto serial = tree.getProperty (ids::SERIAL).toString();
+
+        if (c.storedSerial.isEmpty() && ! c.expected.empty())
+        {
+            EXPECT_TRUE (std::any_of (c.expected.begin(), c.expected.end(), [&] (const auto& e) { return e.serial == serial; })) << serial;
+        }
+        else
+        {
+            EXPECT_EQ (serial, c.storedSerial);
+        }
+    }
+}
+
+TEST_F (BroadcastSweep, LaterSweepsPublishIntoTheListTheTreeHoldsNow)
+{
+    unitB->setDiscoveryMode (sim::DiscoveryMode::Silent);
+    const DeviceList onlyA { { "192.0.2.2", "1111111111" } };
+
+    // Another writer puts a list of its own in place of the first one.
+    const auto first = tree.getChildWithName (ids::DEVICE_IP_LIST);
+    tree.removeChild (first, nullptr);
+    juce::ValueTree replacement (ids::DEVICE_IP_LIST);
+    tree.appendChild (replacement, nullptr);
+
+    ASSERT_EQ (sweep(), 1);
+    EXPECT_EQ (publishedList (tree), onlyA);
+    EXPECT_EQ (replacement.getNumChildren(), 1);
+    EXPECT_EQ (first.getNumChildren(), 0);
+
+    // Without any list the sweep appends one.
+    tree.removeChild (replacement, nullptr);
+    ASSERT_EQ (sweep(), 1);
+    EXPECT_EQ (publishedList (tree), onlyA);
+    EXPECT_EQ (replacement.getNumChildren(), 1);
+}
+
+TEST_F (BroadcastSweep, AStopEndsTheSweepAndNoFurtherInterfaceIsProbed)
+{
+    // Four more addresses on the computer's end: seven interfaces, each probe a silent second.
+    constexpr int interfaces = 7;
+    for (const auto* address : { "192.0.2.4/24", "192.0.2.5/24", "192.0.2.6/24", "192.0.2.7/24" })
+        ASSERT_TRUE (pair->addAddress ("bca", address));
+
+    unitA->setDiscoveryMode (sim::DiscoveryMode::Silent);
+    unitB->setDiscoveryMode (sim::DiscoveryMode::Silent);
+    unitA->clearObservations();
+    TestSupport::ScopedUserFolders folders;
+
+    auto running = std::async (std::launch::async, [this] { return broadcast->broadcastToAllInterfaces(); });
+    ASSERT_TRUE (unitA->waitForProbes (1, 10s));
+
+    broadcast->stopRequested = true;
+    ASSERT_EQ (running.wait_for (60s), std::future_status::ready);
+    EXPECT_EQ (running.get(), 1);
+
+    // Destroying the service waits for a probe still running; none of the rest may start.
+    broadcast.reset();
+    EXPECT_LT (unitA->discoveryProbeCount(), interfaces);
+    EXPECT_TRUE (DiscoveryTestSupport::logText (folders.localData()).endsWith (
+        "1:::Ended Broadcast To All Interfaces:::qaw_broadcast/Broadcast.cpp:::339:::\r\n"));
+}
+
+TEST_F (BroadcastSweep, DatagramsThatNeverStopCannotHoldTheSweep)
+{
+    unitA->setDiscoveryMode (sim::DiscoveryMode::Silent);
+    unitB->setDiscoveryMode (sim::DiscoveryMode::Silent);
+
+    // Something keeps talking to the probe's port, never leaving the half second of silence
+    // that ends a probe's replies.
+    std::atomic<bool> chattering { true };
+    std::thread chatter ([&chattering]
+    {
+        platform::UdpSocket socket;
+
+        if (! socket.open())
+            return;
+
+        const auto loopback = *platform::Ipv4Address::parse ("127.0.0.1");
+
+        while (chattering)
+        {
+            socket.sendTo ("noise", 5, loopback, QAW::Broadcast::probeSourcePort);
+            std::this_thread::sleep_for (50ms);
+        }
+    });
+
+    EXPECT_EQ (sweep(), 1);
+    chattering = false;
+    chatter.join();
+
+    EXPECT_TRUE (broadcast->getFoundDevices().empty());
+    EXPECT_TRUE (publishedList (tree).empty());
+}
+
+TEST (Broadcast, FindsAUnitBehindEachOfTwoInterfacesWithDifferentMasks)
+{
+    SIMTEST_REQUIRE_PRIVATE_NETWORK();
+
+    if (! simtest::haveIpTool())
+        GTEST_SKIP() << "the 'ip' tool is needed to build veth pairs";
+
+    simtest::VethPair wide ("bma", "bmb"), narrow ("bmc", "bmd");
+    ASSERT_TRUE (wide.ready() && narrow.ready());
+    ASSERT_TRUE (wide.addAddress ("bma", "192.0.2.1/24") && wide.addAddress ("bmb", "192.0.2.2/24")
+                 && narrow.addAddress ("bmc", "198.51.100.1/25") && narrow.addAddress ("bmd", "198.51.100.2/25"));
+
+    // A unit answers only probes sent to its own subnet's broadcast address.
+    auto unitOnWide = DiscoveryTestSupport::startVethUnit ("192.0.2.2", "1111111111");
+    auto unitOnNarrow = DiscoveryTestSupport::startVethUnit ("198.51.100.2", "3333333333");
+
+    juce::ValueTree tree ("OVL");
+    QAW::Broadcast broadcast ("OVL", tree);
+    const auto result = runWhilePumping ([&] { return broadcast.broadcastToAllInterfaces(); });
+    settle();
+
+    ASSERT_EQ (result, 1);
+    const DeviceList expected { { "192.0.2.2", "1111111111" }, { "198.51.100.2", "3333333333" } };
+    EXPECT_EQ (sorted (broadcast.getFoundDevices()), expected);
+    EXPECT_EQ (sorted (publishedList (tree)), expected);
+}
+
+TEST (Broadcast, WithOnlyLoopbackNothingIsProbedAndTheListIsEmptied)
+{
+    SIMTEST_REQUIRE_PRIVATE_NETWORK();
+    TestSupport::ScopedUserFolders folders;
+
+    juce::ValueTree tree ("OVL");
+    QAW::Broadcast broadcast ("OVL", tree);
+    putList (tree, { sentinel });
+    tree.setProperty (ids::BROADCAST, true, nullptr);
+
+    const auto result = runWhilePumping ([&] { return broadcast.broadcastToAllInterfaces(); });
+    settle();
+
+    EXPECT_EQ (result, -1);
+    EXPECT_TRUE (publishedList (tree).empty());
+    EXPECT_EQ (tree.getProperty (ids::BROADCAST), juce::var (false));
+    EXPECT_EQ (tree.getProperty (ids::DEVICE_COUNT), juce::var (0));
+
+    // The start line only: a sweep that probed nothing logs no end.
+    EXPECT_EQ (DiscoveryTestSupport::logText (folders.localData()),
+               "1:::Start Broadcast To All Interfaces:::qaw_broadcast/Broadcast.cpp:::64:::\r\n");
+}
