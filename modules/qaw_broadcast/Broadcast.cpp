@@ -224,6 +224,9 @@ void Broadcast::handleDatagram (const char* bytes, int size, const juce::String&
         if (ipList[k] == senderIp && serialList[k] == serial)
             return;
 
+    if (deviceCount >= maxUnitsPerSweep)
+        return;
+
     if (! hasStoredSerial())
     {
         publishPropertyAsync (ids::SERIAL, serial);

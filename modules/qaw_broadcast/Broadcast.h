@@ -59,6 +59,11 @@ public:
     static constexpr int maxReplyPhaseMs = 3000;  ///< a unit that keeps talking cannot hold a probe
     static constexpr int receiveBufferBytes = 512;
 
+    /** Units kept per sweep. Replies come from anyone on the network; without a limit a peer
+        that answers with ever new serials would grow the lists, the duplicate test and the
+        posted updates for as long as the reply phase lasts. */
+    static constexpr int maxUnitsPerSweep = 64;
+
     /** A unit answers these 17 bytes, sent without a terminating zero. */
     static constexpr char probeText[] = "Ciao Mac ist hier";
     static constexpr size_t probeLength = sizeof (probeText) - 1;

@@ -16,6 +16,10 @@ namespace
 const juce::String errorText ("Error");
 const juce::String serialMarker ("SNR: \"");
 constexpr int minimumPageLength = 200;
+
+// Serials are ten characters; anything far longer is not a unit's page, and would otherwise
+// travel into the tree, the host's saved state and the device menu.
+constexpr int maximumSerialLength = 64;
 constexpr int reachabilityAttempts = 3;
 
 bool isAddress (const juce::String& ip)
@@ -154,7 +158,7 @@ juce::String DeviceFinder::GetSerialFromDevice (juce::String ip)
     const auto first = start + serialMarker.length();
     const auto end = text.indexOfChar (first, '"');
 
-    if (end < 0)
+    if (end < 0 || end - first > maximumSerialLength)
         return errorText;
 
     return text.substring (first, end);

@@ -70,8 +70,8 @@ TcpIp::Answer TcpIp::fetch (const juce::String& page, const juce::String& ip)
     juce::MemoryOutputStream received (initialBufferBytes);
     size_t size = 0;
     char chunk[readChunkBytes];
-    const auto maxBytes = (size_t) juce::jmax (1, limits.maxBytes);
-    const platform::Deadline answerDeadline ((std::uint64_t) juce::jmax (0, limits.maxMs));
+    const auto maxBytes = (size_t) juce::jmax (1, maxAnswerBytes.load());
+    const platform::Deadline answerDeadline ((std::uint64_t) juce::jmax (0, maxAnswerMs.load()));
 
     while (size < maxBytes && ! answerDeadline.hasPassed())
     {

@@ -80,7 +80,12 @@ public:
     [[nodiscard]] juce::String getDeviceAddress() const;
     [[nodiscard]] int getHttpPort() const noexcept { return httpPort; }
 
-    void setAnswerLimits (AnswerLimits newLimits) noexcept { limits = newLimits; }
+    /** Any thread: applies to requests that start afterwards. */
+    void setAnswerLimits (AnswerLimits newLimits) noexcept
+    {
+        maxAnswerBytes.store (newLimits.maxBytes);
+        maxAnswerMs.store (newLimits.maxMs);
+    }
 
     /** Makes every running and later wait give up at once; used while the owner shuts down. */
     void cancelPendingWork() noexcept { cancelled.store (true); }
@@ -99,7 +104,8 @@ private:
     juce::String deviceAddress;
     juce::String deviceNameForLog; // copied on the message thread: workers never read the tree
     const int httpPort;
-    AnswerLimits limits;
+    std::atomic<int> maxAnswerBytes { AnswerLimits().maxBytes };
+    std::atomic<int> maxAnswerMs { AnswerLimits().maxMs };
     std::atomic<bool> cancelled { false };
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (TcpIp)

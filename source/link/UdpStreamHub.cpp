@@ -174,13 +174,19 @@ private:
         if (fresh->getRawSocketHandle() >= 0)
             fresh->setEnablePortReuse (true); // SO_REUSEADDR on this platform
 
+        bool bound = false;
+
         {
+            // Bound under the lock: a shut-down from the destructor could otherwise close the
+            // handle between the check and the bind, and a descriptor number reused meanwhile
+            // by someone else would be bound in its place.
             const juce::ScopedLock sl (socketLock);
             std::swap (socket, fresh);
+            bound = socket->bindToPort (port);
         }
 
         fresh.reset();
-        return socket->bindToPort (port);
+        return bound;
     }
 
     /** Either thread: the destructor uses it to wake the receive thread, which may be replacing

@@ -319,3 +319,47 @@ TEST (Broadcast, WithOnlyLoopbackNothingIsProbedAndTheListIsEmptied)
     EXPECT_EQ (DiscoveryTestSupport::logText (folders.localData()),
                "1:::Start Broadcast To All Interfaces:::qaw_broadcast/Broadcast.cpp:::64:::\r\n");
 }
+
+TEST (Broadcast, APeerAnsweringWithEverNewSerialsFillsOnlyABoundedList)
+{
+    SIMTEST_REQUIRE_PRIVATE_NETWORK();
+    TestSupport::ScopedUserFolders folders;
+
+    constexpr int replies = 200;
+    static_assert (replies > QAW::Broadcast::maxUnitsPerSweep);
+
+    // Something on the network answers one probe with a flood of replies, each naming the
+    // device and a serial never seen before.
+    platform::UdpSocket peer;
+    ASSERT_TRUE (peer.open());
+    ASSERT_TRUE (peer.bind (0x7f000001, QAW::Broadcast::unitDiscoveryPort));
+
+    std::thread flood ([&peer]
+    {
+        if (peer.waitReadable (30000) != platform::UdpSocket::WaitResult::ready)
+            return;
+
+        char probe[64] {};
+        const auto from = peer.receiveFrom (probe, sizeof (probe));
+
+        if (from.size <= 0)
+            return;
+
+        for (int i = 0; i < replies; ++i)
+        {
+            const auto text = "OVL: \"" + juce::String (i).paddedLeft ('0', 10) + "\"";
+            peer.sendTo (text.toRawUTF8(), (size_t) text.getNumBytesAsUTF8(), from.sender, from.senderPort);
+        }
+    });
+
+    juce::ValueTree tree ("OVL");
+    QAW::Broadcast broadcast ("OVL", tree);
+
+    const auto result = runWhilePumping ([&] { return broadcast.probeInterface (0x7f000001); });
+    flood.join();
+    settle();
+
+    EXPECT_EQ (result, QAW::Broadcast::probeAnswered);
+    EXPECT_EQ ((int) broadcast.getFoundDevices().size(), QAW::Broadcast::maxUnitsPerSweep);
+    EXPECT_EQ (tree.getProperty (ids::DEVICE_COUNT), juce::var (QAW::Broadcast::maxUnitsPerSweep));
+}

@@ -103,6 +103,7 @@ TEST_F (DeviceFinderPages, SerialComesFromTheDinfoPage)
         { "no closing quote", page ("SNR: \"0123456789"), "127.0.0.1", "Error", {} },
         { "quotes side by side", page ("SNR: \"\" more"), "127.0.0.1", "", {} },
         { "no marker", page ("serial 0123456789"), "127.0.0.1", "Error", {} },
+        { "a serial far longer than any unit's", page ("SNR: \"" + std::string (5000, '7') + "\""), "127.0.0.1", "Error", {} },
         { "shorter than 200 characters", shortAnswer, "127.0.0.1", "Error", lengthLine (shortAnswer) },
         { "Error 404 after the first character", page ("Error 404 SNR: \"0123456789\""), "127.0.0.1", "Error", line404 },
         { "short and Error 404: both lines, 404 first", short404, "127.0.0.1", "Error", line404 + lengthLine (short404) },
