@@ -12,62 +12,6 @@
 
 namespace platform
 {
-namespace
-{
-// Long waits are cut into slices so that a cancel request is noticed promptly.
-constexpr int cancelSliceMs = 20;
-
-/** poll() on one descriptor for up to timeoutMs, in slices, giving up when cancelled.
-    Returns the revents, 0 on time-out or cancel, -1 on failure. */
-int pollFor (int fd, short events, int timeoutMs, const CancelCheck& cancel)
-{
-    const Deadline deadline ((std::uint64_t) std::max (0, timeoutMs));
-
-    for (;;)
-    {
-        if (cancel && cancel())
-            return 0;
-
-        const auto slice = cancel ? std::min (deadline.remainingMs(), cancelSliceMs) : deadline.remainingMs();
-        pollfd p { fd, events, 0 };
-        const auto result = ::poll (&p, 1, slice);
-
-        if (result > 0)
-            return p.revents;
-
-        if (result < 0 && errno != EINTR)
-            return -1;
-
-        if (deadline.hasPassed())
-            return 0;
-    }
-}
-} // namespace
-
-TcpStream::~TcpStream() { close(); }
-
-TcpStream::TcpStream (TcpStream&& other) noexcept : fd (other.fd) { other.fd = -1; }
-
-TcpStream& TcpStream::operator= (TcpStream&& other) noexcept
-{
-    if (this != &other)
-    {
-        close();
-        fd = other.fd;
-        other.fd = -1;
-    }
-
-    return *this;
-}
-
-void TcpStream::close() noexcept
-{
-    if (fd >= 0)
-        ::close (fd);
-
-    fd = -1;
-}
-
 TcpStream::ConnectResult TcpStream::connect (Ipv4Address address, int port, int timeoutMs, const CancelCheck& cancel)
 {
     close();
@@ -75,9 +19,9 @@ TcpStream::ConnectResult TcpStream::connect (Ipv4Address address, int port, int 
     if (port < 1 || port > 65535)
         return ConnectResult::refused;
 
-    fd = ::socket (AF_INET, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0);
+    socket = SocketHandle (::socket (AF_INET, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0));
 
-    if (fd < 0)
+    if (! isOpen())
         return ConnectResult::socketFailed;
 
     sockaddr_in target {};
@@ -85,7 +29,7 @@ TcpStream::ConnectResult TcpStream::connect (Ipv4Address address, int port, int 
     target.sin_port = htons ((std::uint16_t) port);
     target.sin_addr.s_addr = htonl (address.hostOrder);
 
-    if (::connect (fd, reinterpret_cast<const sockaddr*> (&target), sizeof (target)) == 0)
+    if (::connect (socket.get(), reinterpret_cast<const sockaddr*> (&target), sizeof (target)) == 0)
         return ConnectResult::connected;
 
     if (errno != EINPROGRESS && errno != EINTR)
@@ -95,7 +39,7 @@ TcpStream::ConnectResult TcpStream::connect (Ipv4Address address, int port, int 
         return refused ? ConnectResult::refused : ConnectResult::timedOut;
     }
 
-    const auto events = pollFor (fd, POLLOUT, timeoutMs, cancel);
+    const auto events = pollSocket (socket.get(), POLLOUT, timeoutMs, cancel);
 
     if (events <= 0)
     {
@@ -107,7 +51,7 @@ TcpStream::ConnectResult TcpStream::connect (Ipv4Address address, int port, int 
     int error = 0;
     socklen_t length = sizeof (error);
 
-    if (::getsockopt (fd, SOL_SOCKET, SO_ERROR, &error, &length) != 0 || error != 0)
+    if (::getsockopt (socket.get(), SOL_SOCKET, SO_ERROR, &error, &length) != 0 || error != 0)
     {
         close();
         return error == ECONNREFUSED ? ConnectResult::refused : ConnectResult::timedOut;
@@ -122,10 +66,10 @@ bool TcpStream::sendAll (const void* data, std::size_t size, const Deadline& dea
 
     while (size > 0)
     {
-        if (fd < 0)
+        if (! isOpen())
             return false;
 
-        const auto sent = ::send (fd, bytes, size, MSG_NOSIGNAL);
+        const auto sent = ::send (socket.get(), bytes, size, MSG_NOSIGNAL);
 
         if (sent > 0)
         {
@@ -139,7 +83,7 @@ bool TcpStream::sendAll (const void* data, std::size_t size, const Deadline& dea
 
         if (sent < 0 && (errno == EAGAIN || errno == EWOULDBLOCK))
         {
-            const auto events = pollFor (fd, POLLOUT, deadline.remainingMs(), cancel);
+            const auto events = pollSocket (socket.get(), POLLOUT, deadline.remainingMs(), cancel);
 
             if (events > 0 && (events & POLLOUT) != 0)
                 continue;
@@ -153,10 +97,10 @@ bool TcpStream::sendAll (const void* data, std::size_t size, const Deadline& dea
 
 TcpStream::WaitResult TcpStream::waitReadable (int timeoutMs, const CancelCheck& cancel)
 {
-    if (fd < 0)
+    if (! isOpen())
         return WaitResult::failed;
 
-    const auto events = pollFor (fd, POLLIN, timeoutMs, cancel);
+    const auto events = pollSocket (socket.get(), POLLIN, timeoutMs, cancel);
 
     if (events < 0)
         return WaitResult::failed;
@@ -167,12 +111,12 @@ TcpStream::WaitResult TcpStream::waitReadable (int timeoutMs, const CancelCheck&
 
 int TcpStream::readAvailable (void* buffer, std::size_t maxBytes)
 {
-    if (fd < 0)
+    if (! isOpen())
         return -1;
 
     for (;;)
     {
-        const auto received = ::recv (fd, buffer, maxBytes, MSG_DONTWAIT);
+        const auto received = ::recv (socket.get(), buffer, maxBytes, MSG_DONTWAIT);
 
         if (received >= 0)
             return (int) received;

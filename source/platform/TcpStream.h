@@ -2,15 +2,12 @@
 
 #include "platform/Ipv4Address.h"
 #include "platform/MonotonicClock.h"
+#include "platform/SocketHandle.h"
 
 #include <cstddef>
-#include <functional>
 
 namespace platform
 {
-/** Asked every few milliseconds during a wait; returning true abandons the wait. */
-using CancelCheck = std::function<bool()>;
-
 /** One TCP connection, owned and closed by this object.
 
     Every wait is bounded by a deadline and can be abandoned through a cancel check, so no
@@ -27,18 +24,11 @@ public:
         socketFailed  ///< no socket could be made or configured
     };
 
-    TcpStream() = default;
-    ~TcpStream();
-    TcpStream (TcpStream&&) noexcept;
-    TcpStream& operator= (TcpStream&&) noexcept;
-    TcpStream (const TcpStream&) = delete;
-    TcpStream& operator= (const TcpStream&) = delete;
-
     /** Opens a connection with a non-blocking connect, waits for it with poll and then asks the
         socket whether it really connected (Linux reports a refusal as writable). */
     ConnectResult connect (Ipv4Address address, int port, int timeoutMs, const CancelCheck& cancel = {});
 
-    [[nodiscard]] bool isOpen() const noexcept { return fd >= 0; }
+    [[nodiscard]] bool isOpen() const noexcept { return socket.isValid(); }
 
     /** Sends every byte or fails; never raises SIGPIPE. */
     bool sendAll (const void* data, std::size_t size, const Deadline& deadline, const CancelCheck& cancel = {});
@@ -54,9 +44,9 @@ public:
         when no byte is waiting, -1 on error. */
     int readAvailable (void* buffer, std::size_t maxBytes);
 
-    void close() noexcept;
+    void close() noexcept { socket.close(); }
 
 private:
-    int fd = -1;
+    SocketHandle socket;
 };
 } // namespace platform

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "platform/Ipv4Address.h"
-#include "platform/TcpStream.h"
+#include "platform/SocketHandle.h"
 
 #include <cstddef>
 #include <cstdint>
@@ -16,18 +16,12 @@ namespace platform
 class UdpSocket
 {
 public:
-    UdpSocket() = default;
-    ~UdpSocket();
-    UdpSocket (UdpSocket&&) noexcept;
-    UdpSocket& operator= (UdpSocket&&) noexcept;
-    UdpSocket (const UdpSocket&) = delete;
-    UdpSocket& operator= (const UdpSocket&) = delete;
 
     /** Owner's thread: makes a fresh socket (closing any earlier one); false when none was given. */
     bool open();
 
     /** Any thread. */
-    [[nodiscard]] bool isOpen() const noexcept { return fd >= 0; }
+    [[nodiscard]] bool isOpen() const noexcept { return socket.isValid(); }
 
     /** Owner's thread: sets an option that takes an int, e.g. SOL_SOCKET / SO_BROADCAST. */
     bool setOption (int level, int option, int value);
@@ -56,9 +50,9 @@ public:
     Datagram receiveFrom (void* buffer, std::size_t maxBytes);
 
     /** Owner's thread. */
-    void close() noexcept;
+    void close() noexcept { socket.close(); }
 
 private:
-    int fd = -1;
+    SocketHandle socket;
 };
 } // namespace platform
