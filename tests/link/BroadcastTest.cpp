@@ -71,13 +71,7 @@ protected:
         if (! simtest::haveIpTool())
             GTEST_SKIP() << "the 'ip' tool is needed to build veth pairs";
 
-        pair = std::make_unique<simtest::VethPair> ("bca", "bcb");
-        ASSERT_TRUE (pair->ready());
-        ASSERT_TRUE (pair->addAddress ("bca", "192.0.2.1/24") && pair->addAddress ("bcb", "192.0.2.2/24")
-                     && pair->addAddress ("bcb", "192.0.2.3/24"));
-
-        unitA = DiscoveryTestSupport::startVethUnit ("192.0.2.2", "1111111111");
-        unitB = DiscoveryTestSupport::startVethUnit ("192.0.2.3", "2222222222");
+        ASSERT_TRUE (DiscoveryTestSupport::buildTwoUnitNetwork ("bca", "bcb", pair, unitA, unitB));
         tree.setProperty (ids::DEVICE_NAME, "OVL", nullptr);
         broadcast = std::make_unique<QAW::Broadcast> ("OVL", tree);
     }

@@ -267,13 +267,7 @@ protected:
         if (! simtest::haveIpTool())
             GTEST_SKIP() << "the 'ip' tool is needed to build veth pairs";
 
-        pair = std::make_unique<simtest::VethPair> ("dfa", "dfb");
-        ASSERT_TRUE (pair->ready());
-        ASSERT_TRUE (pair->addAddress ("dfa", "192.0.2.1/24") && pair->addAddress ("dfb", "192.0.2.2/24")
-                     && pair->addAddress ("dfb", "192.0.2.3/24"));
-
-        unitA = DiscoveryTestSupport::startVethUnit ("192.0.2.2", "1111111111");
-        unitB = DiscoveryTestSupport::startVethUnit ("192.0.2.3", "2222222222");
+        ASSERT_TRUE (DiscoveryTestSupport::buildTwoUnitNetwork ("dfa", "dfb", pair, unitA, unitB));
         link = std::make_unique<LinkObjects> (tree, 8080);
     }
 

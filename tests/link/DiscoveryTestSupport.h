@@ -1,6 +1,7 @@
 #pragma once
 
 #include "support/MessagePump.h"
+#include "support/VethPair.h"
 
 #include <unit_simulator/Unit.h>
 
@@ -52,6 +53,24 @@ inline std::unique_ptr<sim::Unit> startVethUnit (const std::string& address, con
     auto unit = std::make_unique<sim::Unit> (config);
     unit->start();
     return unit;
+}
+
+/** The network most discovery tests share: the computer at 192.0.2.1 on one end of a veth pair,
+    unit A (192.0.2.2, serial 1111111111) and unit B (192.0.2.3, serial 2222222222) on the other.
+    False when any piece could not be made. */
+inline bool buildTwoUnitNetwork (const std::string& computerEnd, const std::string& unitEnd,
+                                 std::unique_ptr<simtest::VethPair>& pair,
+                                 std::unique_ptr<sim::Unit>& unitA, std::unique_ptr<sim::Unit>& unitB)
+{
+    pair = std::make_unique<simtest::VethPair> (computerEnd, unitEnd);
+
+    if (! (pair->ready() && pair->addAddress (computerEnd, "192.0.2.1/24") && pair->addAddress (unitEnd, "192.0.2.2/24")
+           && pair->addAddress (unitEnd, "192.0.2.3/24")))
+        return false;
+
+    unitA = startVethUnit ("192.0.2.2", "1111111111");
+    unitB = startVethUnit ("192.0.2.3", "2222222222");
+    return true;
 }
 
 /** Everything the device link logged below a user data folder. */
