@@ -85,5 +85,28 @@ TEST (ClapLayer, HostBypassReachesTheBypassedAudioCallAndEndsAgain)
     clap.host.runTimersUntil ([] { return false; }, 50);
     EXPECT_FALSE (processor.isHostReleased());
 }
+
+TEST (ClapLayer, AnEditorThatResizesItselfAsksTheHostInPhysicalPixels)
+{
+    InProcessClap clap;
+    const auto& plugin = clap.host.plugin();
+    const auto& gui = clap.host.require<clap_plugin_gui_t> (CLAP_EXT_GUI);
+    ASSERT_TRUE (gui.create (&plugin, CLAP_WINDOW_API_X11, false));
+    ASSERT_TRUE (gui.set_scale (&plugin, 2.0));
+
+    auto* editor = clap.processor().getActiveEditor();
+    ASSERT_NE (editor, nullptr);
+    editor->setSize (400, 300);
+
+    ASSERT_FALSE (clap.host.resizeRequests().empty());
+    EXPECT_EQ (clap.host.resizeRequests().back(), std::make_pair (800u, 600u));
+
+    uint32_t width = 0, height = 0;
+    ASSERT_TRUE (gui.get_size (&plugin, &width, &height));
+    EXPECT_EQ (std::make_pair (width, height), std::make_pair (800u, 600u));
+
+    gui.destroy (&plugin);
+    EXPECT_EQ (clap.processor().getActiveEditor(), nullptr) << "the processor must not keep a deleted editor";
+}
 } // namespace
 } // namespace HostedTests
