@@ -108,5 +108,33 @@ TEST (ClapLayer, AnEditorThatResizesItselfAsksTheHostInPhysicalPixels)
     gui.destroy (&plugin);
     EXPECT_EQ (clap.processor().getActiveEditor(), nullptr) << "the processor must not keep a deleted editor";
 }
+
+TEST (ClapLayer, HostResizingKeepsAnEditorsFixedAspectRatio)
+{
+    InProcessClap clap;
+    const auto& plugin = clap.host.plugin();
+    const auto& gui = clap.host.require<clap_plugin_gui_t> (CLAP_EXT_GUI);
+    ASSERT_TRUE (gui.create (&plugin, CLAP_WINDOW_API_X11, false));
+    ASSERT_TRUE (gui.set_scale (&plugin, 1.5));
+
+    auto* editor = clap.processor().getActiveEditor();
+    ASSERT_NE (editor, nullptr);
+    editor->getConstrainer()->setFixedAspectRatio (2.0);
+
+    clap_gui_resize_hints_t hints {};
+    ASSERT_TRUE (gui.get_resize_hints (&plugin, &hints));
+    EXPECT_TRUE (hints.preserve_aspect_ratio);
+    EXPECT_EQ (hints.aspect_ratio_width, 2 * hints.aspect_ratio_height);
+
+    uint32_t width = 900, height = 900;
+    ASSERT_TRUE (gui.adjust_size (&plugin, &width, &height));
+    EXPECT_NEAR ((double) width / height, 2.0, 0.01);
+
+    ASSERT_TRUE (gui.set_size (&plugin, width, height));
+    EXPECT_NEAR ((double) editor->getWidth() / editor->getHeight(), 2.0, 0.01);
+    EXPECT_NEAR (editor->getWidth() * 1.5, (double) width, 1.0) << "the editor's own pixels are the host's over the scale";
+
+    gui.destroy (&plugin);
+}
 } // namespace
 } // namespace HostedTests
