@@ -186,9 +186,9 @@ TEST (HostedClap, TextRoundTripsThroughTheHostsCalls)
     EXPECT_FALSE (params.value_to_text (&plugin, 12345, 1.0, text, sizeof (text)));
 }
 
-// A CLAP session and a VST3 session store the processor's own state block: what the VST3
-// plug-in saved loads here, and what this saves is that block.
-TEST (HostedClap, LoadsTheStateTheVst3PluginSaved)
+// A CLAP session and a VST3 session store the processor's own state block, so either restores
+// what the other saved.
+TEST (HostedClap, SharesItsStateWithTheVst3Plugin)
 {
     const auto saved = vst3ComponentState ({ { 2, 200.0f / knobMaximum }, { 8, 0.0f } });
 
@@ -198,16 +198,20 @@ TEST (HostedClap, LoadsTheStateTheVst3PluginSaved)
     EXPECT_EQ (clap.host.rescans(), (std::vector<uint32_t> { CLAP_PARAM_RESCAN_VALUES }));
 
     const auto& params = clap.host.require<clap_plugin_params_t> (CLAP_EXT_PARAMS);
+    clap_param_info_t info {};
     double value = 0.0;
     ASSERT_TRUE (params.get_value (&clap.host.plugin(), 6, &value));
     EXPECT_NEAR (value, 200.0, 1.0e-4);
     ASSERT_TRUE (params.get_value (&clap.host.plugin(), styleParameterId, &value));
     EXPECT_EQ (value, 0.0);
 
-    const auto resaved = clap.host.saveState();
-    const auto xml = juce::AudioProcessor::getXmlFromBinary (resaved.data(), (int) resaved.size());
-    ASSERT_NE (xml, nullptr);
-    EXPECT_TRUE (xml->hasTagName ("OVL"));
+    // And back: what this saves restores the VST3 plug-in.
+    ASSERT_TRUE (params.get_info (&clap.host.plugin(), 3, &info));
+    clap.host.flush ({ ClapHost::valueEvent (info.id, 77.0) });
+    const auto vst3 = vst3WithComponentState (clap.host.saveState());
+    EXPECT_NEAR (vst3->getParameters()[2]->getValue(), 200.0f / knobMaximum, 1.0e-6f);
+    EXPECT_NEAR (vst3->getParameters()[3]->getValue(), 77.0f / knobMaximum, 1.0e-6f);
+    EXPECT_EQ (vst3->getParameters()[8]->getValue(), 0.0f);
 
     EXPECT_FALSE (clap.host.loadState ({})) << "an empty stream restores nothing";
 }

@@ -45,4 +45,17 @@ std::vector<char> vst3ComponentState (const std::vector<std::pair<int, float>>& 
     const auto* bytes = static_cast<const char*> (componentState.getData());
     return { bytes, bytes + componentState.getSize() };
 }
+
+std::unique_ptr<juce::AudioPluginInstance> vst3WithComponentState (const std::vector<char>& state)
+{
+    auto instance = loadVst3Instance();
+
+    juce::XmlElement document ("VST3PluginState");
+    document.createNewChildElement ("IComponent")->addTextElement (juce::MemoryBlock (state.data(), state.size()).toBase64Encoding());
+
+    juce::MemoryBlock hostState;
+    juce::AudioProcessor::copyXmlToBinary (document, hostState);
+    instance->setStateInformation (hostState.getData(), (int) hostState.getSize());
+    return instance;
+}
 } // namespace HostedTests
