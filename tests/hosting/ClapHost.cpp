@@ -289,7 +289,10 @@ bool ClapHost::loadState (const std::vector<char>& saved)
     {
         auto& r = *static_cast<Reader*> (s->ctx);
         const auto count = std::min<uint64_t> ({ size, streamChunk, r.data.size() - r.position });
-        std::memcpy (buffer, r.data.data() + r.position, count);
+
+        if (count > 0)
+            std::memcpy (buffer, r.data.data() + r.position, count);
+
         r.position += count;
         return (int64_t) count;
     } };
