@@ -29,7 +29,20 @@ struct InProcessClap
         return *processor;
     }
 
+    /** Creates the editor the way a host does, at the given scale; the editor is the processor's. */
+    juce::AudioProcessorEditor& openEditor (double scale) const
+    {
+        if (! gui.create (&host.plugin(), CLAP_WINDOW_API_X11, false) || ! gui.set_scale (&host.plugin(), scale))
+            throw std::runtime_error ("the editor could not be created at that scale");
+
+        if (auto* editor = processor().getActiveEditor())
+            return *editor;
+
+        throw std::runtime_error ("the processor holds no editor");
+    }
+
     ClapHost host;
+    const clap_plugin_gui_t& gui = host.require<clap_plugin_gui_t> (CLAP_EXT_GUI);
 };
 
 TEST (ClapLayer, ProcessorChangesReachTheHostAsGesturesAndValuesButHostChangesAreNotEchoed)
@@ -90,13 +103,8 @@ TEST (ClapLayer, AnEditorThatResizesItselfAsksTheHostInPhysicalPixels)
 {
     InProcessClap clap;
     const auto& plugin = clap.host.plugin();
-    const auto& gui = clap.host.require<clap_plugin_gui_t> (CLAP_EXT_GUI);
-    ASSERT_TRUE (gui.create (&plugin, CLAP_WINDOW_API_X11, false));
-    ASSERT_TRUE (gui.set_scale (&plugin, 2.0));
-
-    auto* editor = clap.processor().getActiveEditor();
-    ASSERT_NE (editor, nullptr);
-    editor->setSize (400, 300);
+    const auto& gui = clap.gui;
+    clap.openEditor (2.0).setSize (400, 300);
 
     ASSERT_FALSE (clap.host.resizeRequests().empty());
     EXPECT_EQ (clap.host.resizeRequests().back(), std::make_pair (800u, 600u));
@@ -113,12 +121,8 @@ TEST (ClapLayer, HostResizingKeepsAnEditorsFixedAspectRatio)
 {
     InProcessClap clap;
     const auto& plugin = clap.host.plugin();
-    const auto& gui = clap.host.require<clap_plugin_gui_t> (CLAP_EXT_GUI);
-    ASSERT_TRUE (gui.create (&plugin, CLAP_WINDOW_API_X11, false));
-    ASSERT_TRUE (gui.set_scale (&plugin, 1.5));
-
-    auto* editor = clap.processor().getActiveEditor();
-    ASSERT_NE (editor, nullptr);
+    const auto& gui = clap.gui;
+    auto* editor = &clap.openEditor (1.5);
     editor->getConstrainer()->setFixedAspectRatio (2.0);
 
     clap_gui_resize_hints_t hints {};
