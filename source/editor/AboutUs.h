@@ -26,7 +26,7 @@ private:
     juce::String serialLine;
     juce::Image logo;
 
-    JUCE_DECLARE_NON_COPYABLE (AboutUsContent)
+    JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (AboutUsContent)
 };
 
 /** The About window. It owns itself: the opener creates it with new, and it deletes itself when
@@ -40,5 +40,5 @@ public:
     void closeButtonPressed() override;
 
 private:
-    JUCE_DECLARE_NON_COPYABLE (AboutUs)
+    JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (AboutUs)
 };

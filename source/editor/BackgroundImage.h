@@ -20,6 +20,6 @@ public:
 private:
     std::unique_ptr<juce::Image> image;
 
-    JUCE_DECLARE_NON_COPYABLE (BackgroundImage)
+    JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (BackgroundImage)
 };
 } // namespace QAW

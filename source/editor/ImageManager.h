@@ -36,7 +36,7 @@ protected:
     static std::unique_ptr<juce::Image> loadCached (const char* data, int size);
 
 private:
-    JUCE_DECLARE_NON_COPYABLE (ImageManager)
+    JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (ImageManager)
 };
 
 /** The unit's pictures: both front panels, each decoded only when first asked for, and the

@@ -24,7 +24,7 @@ private:
     juce::String message;
     std::function<void (bool)> onAnswer;
 
-    JUCE_DECLARE_NON_COPYABLE (InfoWindowContent)
+    JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (InfoWindowContent)
 };
 
 /** A message window that owns itself: the opener creates it with new and keeps at most a
@@ -44,5 +44,5 @@ private:
     std::function<void (bool)> onResult;
     bool answered = false;
 
-    JUCE_DECLARE_NON_COPYABLE (InfoWindow)
+    JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (InfoWindow)
 };

@@ -26,5 +26,5 @@ private:
     juce::AudioProcessorValueTreeState& apvts;
     const juce::Identifier property;
 
-    JUCE_DECLARE_NON_COPYABLE (LabeledSlider)
+    JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (LabeledSlider)
 };

@@ -32,5 +32,5 @@ private:
     int frameWidth = 0;
     int frameHeight = 0;
 
-    JUCE_DECLARE_NON_COPYABLE (LookAndFeelSlider)
+    JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (LookAndFeelSlider)
 };

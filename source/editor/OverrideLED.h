@@ -18,6 +18,6 @@ public:
     void paint (juce::Graphics&) override;
 
 private:
-    JUCE_DECLARE_NON_COPYABLE (OverrideLED)
+    JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (OverrideLED)
 };
 } // namespace QAW

@@ -18,7 +18,7 @@ private:
     juce::AudioProcessorValueTreeState& apvts;
     std::unique_ptr<LabeledSlider> brightnessSlider;
 
-    JUCE_DECLARE_NON_COPYABLE (DeviceSettingsComponent)
+    JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (DeviceSettingsComponent)
 };
 
 /** The settings page of the plug-in: three sliders and a toggle that nothing reads. */
@@ -38,5 +38,5 @@ private:
     std::unique_ptr<LabeledSlider> limitFpsSlider;
     std::unique_ptr<LabeledSlider> knobResolutionSlider;
 
-    JUCE_DECLARE_NON_COPYABLE (PlugInSettingsComponent)
+    JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (PlugInSettingsComponent)
 };

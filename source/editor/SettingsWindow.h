@@ -15,5 +15,5 @@ public:
 private:
     std::unique_ptr<juce::TabbedComponent> tabs;
 
-    JUCE_DECLARE_NON_COPYABLE (SettingsWindow)
+    JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (SettingsWindow)
 };

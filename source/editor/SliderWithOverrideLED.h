@@ -44,6 +44,6 @@ private:
     OverrideLED led;
     juce::ValueTree knobTree;
 
-    JUCE_DECLARE_NON_COPYABLE (SliderWithOverrideLED)
+    JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (SliderWithOverrideLED)
 };
 } // namespace QAW

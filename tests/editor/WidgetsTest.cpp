@@ -5,9 +5,12 @@
 #include "editor/LookAndFeelSlider.h"
 #include "editor/SliderWithOverrideLED.h"
 #include "link/DeviceTreeIdentifiers.h"
+#include "support/MessagePump.h"
 #include "support/ParameterStateHost.h"
 
+#include <atomic>
 #include <limits>
+#include <thread>
 
 using QAW::DeviceTreeIds::MANUAL_OVERRIDE;
 
@@ -212,4 +215,20 @@ TEST_F (OverrideLamp, FollowsTheNewTreeAfterItIsReboundToIt)
 
     setFlag (newParam, false);
     EXPECT_FALSE (lit());
+}
+
+TEST_F (OverrideLamp, TakesAFlagWrittenOnAnotherThreadUnderTheMessageThreadsLock)
+{
+    auto param = QAW::SliderWithOverrideLED::findKnobTree (host.tree(), "1");
+    addOverrideChild (param, false);
+    makeKnob();
+
+    // As when a host restores state on a thread of its own.
+    std::atomic<bool> written { false };
+    std::thread writer { [&] { setFlag (param, true); written = true; } };
+    const auto done = TestSupport::pumpUntil ([&] { return written.load(); });
+    writer.join();
+
+    ASSERT_TRUE (done);
+    EXPECT_TRUE (lit());
 }
