@@ -20,3 +20,6 @@ set(ORVALITH_SHARED_SOURCES
     ${PROJECT_SOURCE_DIR}/source/processor/ParameterLayout.cpp
     ${PROJECT_SOURCE_DIR}/source/processor/PluginProcessor.cpp
     ${PROJECT_SOURCE_DIR}/source/processor/SafeParameters.cpp)
+
+# The editor's parts keep their own list.
+include(${PROJECT_SOURCE_DIR}/source/editor/Sources.cmake)
