@@ -1,5 +1,7 @@
 #include "processor/PluginProcessor.h"
 
+#include "editor/WrappedOVLEditor.h"
+
 #include "link/DeviceTreeIdentifiers.h"
 #include "processor/SafeParameters.h"
 
@@ -127,7 +129,7 @@ void PluginProcessor::timerCallback()
 juce::AudioProcessorEditor* PluginProcessor::createEditor()
 {
     editorOpenedOnce.exchange (true);
-    return new juce::GenericAudioProcessorEditor (*this);
+    return new WrappedOVLEditor (*this);
 }
 
 //==============================================================================
