@@ -1,5 +1,8 @@
 #include "presets/PresetFileReading.h"
 
+#include <cstring>
+#include <limits>
+
 namespace Service
 {
 std::optional<juce::MemoryBlock> readPresetFileBytes (const juce::File& file)
