@@ -74,8 +74,10 @@ TEST (Standalone, ShowsItsWindowAndQuitsCleanlyOnInterrupt)
     ASSERT_TRUE (program.isRunning()) << "ended before anything was asked of it: " << describe (*program.waitStatus());
     ASSERT_TRUE (shown) << "no window titled " << productName << " appeared";
 
-    // The same preset folder as the plug-ins', so presets saved here show up there.
-    EXPECT_TRUE (home.folder.getChildFile ("Papers").getChildFile (presetFolderBelowDocuments).isDirectory());
+    // The same preset folder as the plug-ins', so presets saved here show up there. The window
+    // exists, titled, a moment before the processor that makes the folder.
+    const auto presets = home.folder.getChildFile ("Papers").getChildFile (presetFolderBelowDocuments);
+    EXPECT_TRUE (TestSupport::pumpUntil ([&] { return presets.isDirectory(); }, startDeadlineMs));
 
     program.sendSignal (SIGINT);
 
