@@ -60,4 +60,5 @@ public:
 
 std::unique_ptr<HostedPlugin> openVst3();
 std::unique_ptr<HostedPlugin> openVst2();
+std::unique_ptr<HostedPlugin> openClap();
 } // namespace HostedTests

@@ -1,3 +1,4 @@
+#include "hosting/ClapHost.h"
 #include "hosting/HostedPlugin.h"
 #include "hosting/PluginExpectations.h"
 #include "hosting/Vst2Host.h"
@@ -21,11 +22,11 @@ struct FormatCase
     const char* name;
     std::unique_ptr<HostedPlugin> (*open)();
 
-    // The framework's VST3 layer appends the host bypass parameter that VST3 hosts expect.
+    // The framework's VST3 layer and our CLAP layer append the host bypass parameter.
     std::size_t parametersAddedByFormat;
 
     // VST3 hosts learn of programs through a program-change parameter, which the framework's
-    // VST3 layer adds only when there is more than one program to change to.
+    // VST3 layer adds only when there is more than one program to change to; CLAP has none.
     int programsSeenByHost;
 
     // Null where the host keeps the module loaded on purpose (the framework's VST3 host caches
@@ -42,6 +43,7 @@ void PrintTo (const FormatCase& format, std::ostream* stream)
 const FormatCase formatCases[] = {
     { "VST3", openVst3, 1, 0, nullptr },
     { "VST2", openVst2, 0, 1, [] { return ! Vst2Plugin::isLibraryLoaded (ORVALITH_VST2_LIBRARY); } },
+    { "CLAP", openClap, 1, 0, [] { return ! ClapModule::isLoaded (ORVALITH_CLAP_MODULE); } },
 };
 
 constexpr double sampleRate = 48000.0;

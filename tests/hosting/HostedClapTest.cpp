@@ -1,0 +1,397 @@
+#include "hosting/LoadedClap.h"
+#include "hosting/PluginExpectations.h"
+#include "hosting/Vst3Loader.h"
+
+#include <gtest/gtest.h>
+
+#include <X11/Xlib.h>
+
+#include <cstdlib>
+#include <cstring>
+#include <memory>
+#include <thread>
+
+namespace HostedTests
+{
+namespace
+{
+// Hosts store sessions and automation under these; they must never change.
+constexpr const char* pluginId = "com.quillmar.orvalithv2";
+constexpr clap_id styleParameterId = 0xffd219a6;
+constexpr clap_id hostBypassId = 0x62797073;
+
+clap_param_info_t infoAt (const ClapHost& host, uint32_t index)
+{
+    clap_param_info_t info {};
+    EXPECT_TRUE (host.require<clap_plugin_params_t> (CLAP_EXT_PARAMS).get_info (&host.plugin(), index, &info));
+    return info;
+}
+
+TEST (HostedClap, EntryAndFactoryOfferOnePluginUnderTheMakersId)
+{
+    const ClapModule module (ORVALITH_CLAP_MODULE);
+    const auto& entry = module.entry();
+    EXPECT_TRUE (clap_version_is_compatible (entry.clap_version));
+
+    const LoadedClap clap;
+    const auto& factory = clap.host.factory();
+    EXPECT_EQ (entry.get_factory ("clap.no-such-factory"), nullptr);
+    ASSERT_EQ (factory.get_plugin_count (&factory), 1u);
+    EXPECT_EQ (factory.get_plugin_descriptor (&factory, 1), nullptr);
+
+    const auto& descriptor = *factory.get_plugin_descriptor (&factory, 0);
+    EXPECT_STREQ (descriptor.id, pluginId);
+    EXPECT_STREQ (descriptor.name, productName);
+    EXPECT_STREQ (descriptor.vendor, manufacturerName);
+    EXPECT_STREQ (descriptor.version, versionText);
+
+    std::vector<std::string> features;
+
+    for (auto** feature = descriptor.features; *feature != nullptr; ++feature)
+        features.emplace_back (*feature);
+
+    EXPECT_EQ (features, (std::vector<std::string> { "audio-effect", "reverb", "stereo" }));
+
+    // The factory compares the id; anything else, or a host of an older CLAP, gets nothing.
+    clap_host_t host {};
+    host.clap_version = CLAP_VERSION;
+    EXPECT_EQ (factory.create_plugin (&factory, &host, "com.quillmar.other"), nullptr);
+    EXPECT_EQ (factory.create_plugin (&factory, &host, "COM.QUILLMAR.ORVALITHV2"), nullptr);
+    host.clap_version = { 0, 9, 0 };
+    EXPECT_EQ (factory.create_plugin (&factory, &host, pluginId), nullptr);
+}
+
+TEST (HostedClap, HasOneStereoPortEachWayAndNoLatencyNotesOrFloatingWindow)
+{
+    const LoadedClap clap;
+    const auto& plugin = clap.host.plugin();
+    const auto& ports = clap.host.require<clap_plugin_audio_ports_t> (CLAP_EXT_AUDIO_PORTS);
+
+    for (const bool isInput : { true, false })
+    {
+        SCOPED_TRACE (isInput ? "input" : "output");
+        ASSERT_EQ (ports.count (&plugin, isInput), 1u);
+
+        clap_audio_port_info_t info {};
+        ASSERT_TRUE (ports.get (&plugin, 0, isInput, &info));
+        EXPECT_EQ (info.channel_count, 2u);
+        EXPECT_STREQ (info.port_type, CLAP_PORT_STEREO);
+        EXPECT_NE (info.flags & CLAP_AUDIO_PORT_IS_MAIN, 0u);
+        EXPECT_EQ (info.flags & CLAP_AUDIO_PORT_SUPPORTS_64BITS, 0u);
+        EXPECT_FALSE (ports.get (&plugin, 1, isInput, &info));
+    }
+
+    EXPECT_EQ (clap.host.require<clap_plugin_latency_t> (CLAP_EXT_LATENCY).get (&plugin), 0u);
+    EXPECT_EQ (clap.host.extension<clap_plugin_note_ports_t> (CLAP_EXT_NOTE_PORTS), nullptr);
+
+    const auto& gui = clap.host.require<clap_plugin_gui_t> (CLAP_EXT_GUI);
+    EXPECT_TRUE (gui.is_api_supported (&plugin, CLAP_WINDOW_API_X11, false));
+    EXPECT_FALSE (gui.is_api_supported (&plugin, CLAP_WINDOW_API_X11, true));
+    EXPECT_FALSE (gui.is_api_supported (&plugin, CLAP_WINDOW_API_WAYLAND, false));
+}
+
+TEST (HostedClap, DeclaresStableIdsRangesAndFlagsWithTheHostBypassLast)
+{
+    const LoadedClap clap;
+    const auto& params = clap.host.require<clap_plugin_params_t> (CLAP_EXT_PARAMS);
+    ASSERT_EQ (params.count (&clap.host.plugin()), expectedParameters.size() + 1);
+
+    for (uint32_t index = 0; index < expectedParameters.size(); ++index)
+    {
+        const auto& expected = expectedParameters[index];
+        SCOPED_TRACE (expected.id);
+        const auto info = infoAt (clap.host, index);
+
+        // The unit's control numbers are the ids; other id texts hash, away from every number.
+        const auto isKnobNumber = std::strlen (expected.id) == 1;
+        EXPECT_EQ (info.id, isKnobNumber ? (clap_id) std::atoi (expected.id) : styleParameterId);
+
+        const auto isKnob = expected.control == Control::knob;
+        EXPECT_EQ (info.min_value, 0.0);
+        EXPECT_EQ (info.max_value, isKnob ? knobMaximum : 1.0);
+        EXPECT_EQ (info.default_value, expected.defaultValue * info.max_value);
+        EXPECT_EQ ((info.flags & CLAP_PARAM_IS_STEPPED) != 0, ! isKnob);
+        EXPECT_EQ (info.flags & CLAP_PARAM_IS_BYPASS, 0u) << "the unit's Bypass is not the host's";
+    }
+
+    const auto bypass = infoAt (clap.host, (uint32_t) expectedParameters.size());
+    EXPECT_EQ (bypass.id, hostBypassId);
+    EXPECT_EQ (bypass.flags & (CLAP_PARAM_IS_BYPASS | CLAP_PARAM_IS_STEPPED | CLAP_PARAM_IS_AUTOMATABLE),
+               (uint32_t) (CLAP_PARAM_IS_BYPASS | CLAP_PARAM_IS_STEPPED | CLAP_PARAM_IS_AUTOMATABLE));
+
+    clap_param_info_t beyond {};
+    EXPECT_FALSE (params.get_info (&clap.host.plugin(), (uint32_t) expectedParameters.size() + 1, &beyond));
+
+    double value = 0.0;
+    EXPECT_FALSE (params.get_value (&clap.host.plugin(), 12345, &value));
+}
+
+TEST (HostedClap, HostEventsSetValuesWithoutEchoAndOddEventsAreIgnored)
+{
+    LoadedClap clap;
+    auto& host = clap.host;
+    ASSERT_TRUE (host.activate (48000.0, 64));
+
+    std::vector<float> left (64, 0.25f), right (64, -0.25f), outLeft (64, 9.0f), outRight (64, 9.0f);
+    float* in[] = { left.data(), right.data() };
+    float* out[] = { outLeft.data(), outRight.data() };
+    clap_audio_buffer_t input { in, nullptr, 2, 0, 0 }, output { out, nullptr, 2, 0, 0 };
+
+    auto foreign = ClapHost::valueEvent (6, 1.0);
+    foreign.header.space_id = 1;
+
+    const auto echoed = host.process (&input, output, 64,
+                                      { ClapHost::valueEvent (6, 100.004), ClapHost::valueEvent (12345, 1.0),
+                                        ClapHost::valueEvent (2, std::nan ("")), foreign,
+                                        ClapHost::valueEvent (3, 999.0), ClapHost::valueEvent (0, 0.7) });
+    EXPECT_TRUE (echoed.empty());
+
+    const auto& params = host.require<clap_plugin_params_t> (CLAP_EXT_PARAMS);
+    const auto valueOf = [&] (clap_id id)
+    {
+        double value = -1.0;
+        EXPECT_TRUE (params.get_value (&host.plugin(), id, &value));
+        return value;
+    };
+
+    EXPECT_NEAR (valueOf (6), 100.0, 1.0e-4);  // snapped to the knob's grid
+    EXPECT_EQ (valueOf (2), 0.0);              // not a number: left alone
+    EXPECT_EQ (valueOf (3), knobMaximum);      // beyond the range: clamped
+    EXPECT_EQ (valueOf (0), 1.0);              // a switch takes 0 or 1
+    EXPECT_EQ (outLeft, left);
+    EXPECT_EQ (outRight, right);
+}
+
+TEST (HostedClap, TextRoundTripsThroughTheHostsCalls)
+{
+    const LoadedClap clap;
+    const auto& params = clap.host.require<clap_plugin_params_t> (CLAP_EXT_PARAMS);
+    const auto& plugin = clap.host.plugin();
+
+    char text[256] = {};
+    ASSERT_TRUE (params.value_to_text (&plugin, 6, 12.5, text, sizeof (text)));
+    EXPECT_STREQ (text, "12.50");
+    ASSERT_TRUE (params.value_to_text (&plugin, hostBypassId, 1.0, text, sizeof (text)));
+    EXPECT_STREQ (text, "On");
+
+    // A host's small buffer gets a terminated prefix, never an overrun.
+    char tiny[4] = { 'x', 'x', 'x', 'x' };
+    ASSERT_TRUE (params.value_to_text (&plugin, 6, 123.0, tiny, sizeof (tiny)));
+    EXPECT_EQ (std::strlen (tiny), 3u);
+
+    double value = 0.0;
+    ASSERT_TRUE (params.text_to_value (&plugin, 6, " 42.25 ", &value));
+    EXPECT_NEAR (value, 42.25, 1.0e-4);
+    EXPECT_FALSE (params.text_to_value (&plugin, 12345, "1", &value));
+    EXPECT_FALSE (params.value_to_text (&plugin, 12345, 1.0, text, sizeof (text)));
+}
+
+// A CLAP session and a VST3 session store the processor's own state block, so either restores
+// what the other saved.
+TEST (HostedClap, SharesItsStateWithTheVst3Plugin)
+{
+    const auto saved = vst3ComponentState ({ { 2, 200.0f / knobMaximum }, { 8, 0.0f } });
+
+    LoadedClap clap;
+    ASSERT_TRUE (clap.host.loadState (saved));
+    EXPECT_TRUE (clap.host.flush().empty()) << "a restored state is not a host edit to record";
+    EXPECT_EQ (clap.host.rescans(), (std::vector<uint32_t> { CLAP_PARAM_RESCAN_VALUES }));
+
+    const auto& params = clap.host.require<clap_plugin_params_t> (CLAP_EXT_PARAMS);
+    clap_param_info_t info {};
+    double value = 0.0;
+    ASSERT_TRUE (params.get_value (&clap.host.plugin(), 6, &value));
+    EXPECT_NEAR (value, 200.0, 1.0e-4);
+    ASSERT_TRUE (params.get_value (&clap.host.plugin(), styleParameterId, &value));
+    EXPECT_EQ (value, 0.0);
+
+    // And back: what this saves restores the VST3 plug-in.
+    ASSERT_TRUE (params.get_info (&clap.host.plugin(), 3, &info));
+    clap.host.flush ({ ClapHost::valueEvent (info.id, 77.0) });
+    const auto vst3 = vst3WithComponentState (clap.host.saveState());
+    EXPECT_NEAR (vst3->getParameters()[2]->getValue(), 200.0f / knobMaximum, 1.0e-6f);
+    EXPECT_NEAR (vst3->getParameters()[3]->getValue(), 77.0f / knobMaximum, 1.0e-6f);
+    EXPECT_EQ (vst3->getParameters()[8]->getValue(), 0.0f);
+
+    EXPECT_FALSE (clap.host.loadState ({})) << "an empty stream restores nothing";
+}
+
+TEST (HostedClap, DrivesTheMessageLoopFromHostTimersOrElseItsOwnThread)
+{
+    {
+        const LoadedClap clap;
+        EXPECT_EQ (clap.host.registeredTimers(), 1u);
+        EXPECT_NE (clap.host.extension<clap_plugin_gui_t> (CLAP_EXT_GUI), nullptr);
+    }
+
+    // Without the host's timers the plug-in still runs, but cannot offer a window it could not
+    // serve from the host's main thread.
+    LoadedClap clap (ClapHost::Offers { false });
+    EXPECT_EQ (clap.host.registeredTimers(), 0u);
+    EXPECT_EQ (clap.host.extension<clap_plugin_gui_t> (CLAP_EXT_GUI), nullptr);
+
+    ASSERT_TRUE (clap.host.activate (44100.0, 32));
+    std::vector<float> left (32, 0.5f), right (32, -0.5f), outLeft (32), outRight (32);
+    float* in[] = { left.data(), right.data() };
+    float* out[] = { outLeft.data(), outRight.data() };
+    clap_audio_buffer_t input { in, nullptr, 2, 0, 0 }, output { out, nullptr, 2, 0, 0 };
+    clap.host.process (&input, output, 32);
+    EXPECT_EQ (outLeft, left);
+    EXPECT_EQ (outRight, right);
+}
+
+/** A top-level window of the host's own, on a display connection of its own. */
+class HostWindow
+{
+public:
+    HostWindow (uint32_t width, uint32_t height) : display (XOpenDisplay (nullptr))
+    {
+        if (display == nullptr)
+            throw std::runtime_error ("no X display; run under xvfb-run");
+
+        // The plug-in may destroy its window between our query and our look at it.
+        XSetErrorHandler ([] (Display*, XErrorEvent*) { return 0; });
+
+        window = XCreateSimpleWindow (display, DefaultRootWindow (display), 0, 0, width, height, 0, 0, 0);
+        XMapWindow (display, window);
+        XSync (display, False);
+    }
+
+    ~HostWindow()
+    {
+        XDestroyWindow (display, window);
+        XCloseDisplay (display);
+    }
+
+    HostWindow (const HostWindow&) = delete;
+    HostWindow& operator= (const HostWindow&) = delete;
+
+    clap_window_t asParent() const
+    {
+        clap_window_t parent {};
+        parent.api = CLAP_WINDOW_API_X11;
+        parent.x11 = window;
+        return parent;
+    }
+
+    struct Child
+    {
+        int width = 0, height = 0;
+        bool viewable = false;
+    };
+
+    std::vector<Child> children() const
+    {
+        XSync (display, False);
+        ::Window root = 0, parent = 0, *list = nullptr;
+        unsigned int count = 0;
+        std::vector<Child> result;
+
+        if (XQueryTree (display, window, &root, &parent, &list, &count) == 0)
+            return result;
+
+        for (unsigned int i = 0; i < count; ++i)
+        {
+            XWindowAttributes attributes {};
+
+            if (XGetWindowAttributes (display, list[i], &attributes) != 0)
+                result.push_back ({ attributes.width, attributes.height, attributes.map_state == IsViewable });
+        }
+
+        if (list != nullptr)
+            XFree (list);
+
+        return result;
+    }
+
+    bool shows (uint32_t width, uint32_t height) const
+    {
+        const auto all = children();
+        return all.size() == 1 && all.front().viewable && all.front().width == (int) width && all.front().height == (int) height;
+    }
+
+private:
+    Display* display;
+    ::Window window = 0;
+};
+
+TEST (HostedClap, EmbedsItsEditorInTheHostsWindowWithScaleAndResize)
+{
+    ASSERT_NE (std::getenv ("DISPLAY"), nullptr) << "the editor needs an X display; run under xvfb-run";
+
+    LoadedClap clap;
+    const auto& plugin = clap.host.plugin();
+    const auto& gui = clap.host.require<clap_plugin_gui_t> (CLAP_EXT_GUI);
+
+    const char* api = nullptr;
+    bool floating = true;
+    ASSERT_TRUE (gui.get_preferred_api (&plugin, &api, &floating));
+    EXPECT_STREQ (api, CLAP_WINDOW_API_X11);
+    EXPECT_FALSE (floating);
+
+    ASSERT_FALSE (gui.create (&plugin, CLAP_WINDOW_API_X11, true)) << "no floating window";
+    ASSERT_TRUE (gui.create (&plugin, CLAP_WINDOW_API_X11, false));
+    EXPECT_FALSE (gui.create (&plugin, CLAP_WINDOW_API_X11, false)) << "one editor at a time";
+    ASSERT_TRUE (gui.set_scale (&plugin, 1.0));
+    EXPECT_FALSE (gui.set_scale (&plugin, 0.0));
+
+    uint32_t width = 0, height = 0;
+    ASSERT_TRUE (gui.get_size (&plugin, &width, &height));
+    ASSERT_GT (width, 0u);
+    ASSERT_GT (height, 0u);
+
+    const HostWindow window (width, height);
+    const auto parent = window.asParent();
+    ASSERT_TRUE (gui.set_parent (&plugin, &parent));
+    ASSERT_TRUE (gui.show (&plugin));
+    EXPECT_TRUE (clap.host.runTimersUntil ([&] { return window.shows (width, height); }));
+
+    // The host's scale counts in physical pixels: twice the scale, twice the window.
+    ASSERT_TRUE (gui.set_scale (&plugin, 2.0));
+    uint32_t scaledWidth = 0, scaledHeight = 0;
+    ASSERT_TRUE (gui.get_size (&plugin, &scaledWidth, &scaledHeight));
+    EXPECT_NEAR ((double) scaledWidth, 2.0 * width, 2.0);
+    EXPECT_NEAR ((double) scaledHeight, 2.0 * height, 2.0);
+    EXPECT_TRUE (clap.host.runTimersUntil ([&] { return window.shows (scaledWidth, scaledHeight); }));
+
+    // A size the host asks for is first adjusted to one the editor takes, then taken exactly.
+    ASSERT_TRUE (gui.can_resize (&plugin));
+    clap_gui_resize_hints_t hints {};
+    ASSERT_TRUE (gui.get_resize_hints (&plugin, &hints));
+    EXPECT_TRUE (hints.can_resize_horizontally && hints.can_resize_vertically);
+
+    uint32_t newWidth = scaledWidth + 101, newHeight = scaledHeight + 61;
+    ASSERT_TRUE (gui.adjust_size (&plugin, &newWidth, &newHeight));
+    ASSERT_TRUE (gui.set_size (&plugin, newWidth, newHeight));
+    ASSERT_TRUE (gui.get_size (&plugin, &width, &height));
+    EXPECT_EQ (width, newWidth);
+    EXPECT_EQ (height, newHeight);
+    EXPECT_TRUE (clap.host.runTimersUntil ([&] { return window.shows (newWidth, newHeight); }));
+    EXPECT_TRUE (clap.host.resizeRequests().empty()) << "a size the host set is not asked back for";
+
+    ASSERT_TRUE (gui.hide (&plugin));
+    EXPECT_TRUE (clap.host.runTimersUntil ([&]
+    {
+        const auto children = window.children();
+        return children.size() == 1 && ! children.front().viewable;
+    }));
+
+    gui.destroy (&plugin);
+    EXPECT_TRUE (clap.host.runTimersUntil ([&] { return window.children().empty(); }));
+}
+
+TEST (HostedClap, RefusesWindowCallsOffTheMainThread)
+{
+    LoadedClap clap;
+    const auto& plugin = clap.host.plugin();
+    const auto& gui = clap.host.require<clap_plugin_gui_t> (CLAP_EXT_GUI);
+
+    bool created = true;
+    std::thread ([&] { created = gui.create (&plugin, CLAP_WINDOW_API_X11, false); }).join();
+    EXPECT_FALSE (created);
+
+    ASSERT_TRUE (gui.create (&plugin, CLAP_WINDOW_API_X11, false));
+    gui.destroy (&plugin);
+}
+} // namespace
+} // namespace HostedTests

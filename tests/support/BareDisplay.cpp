@@ -1,0 +1,44 @@
+#include <gtest/gtest.h>
+
+#include <X11/Xlib.h>
+
+// Linked into test programs that open windows. They run on a bare virtual display with no window
+// manager, where the window-manager atoms the framework looks up (without creating them) do not
+// exist, and setting a window property named by a missing atom ends the process. Before the first
+// test this creates them and keeps one connection open for the process's life, so the server does
+// not reset and drop them.
+namespace
+{
+class BareDisplay final : public ::testing::Environment
+{
+public:
+    void SetUp() override
+    {
+        connection = XOpenDisplay (nullptr);
+        ASSERT_NE (connection, nullptr) << "no display: run the tests under a virtual display";
+
+        const char* names[] = {
+            "WM_PROTOCOLS", "WM_TAKE_FOCUS", "WM_DELETE_WINDOW", "WM_CHANGE_STATE", "WM_STATE",
+            "_NET_WM_PING", "_NET_WM_STATE", "_NET_WM_STATE_HIDDEN", "_NET_WM_STATE_FULLSCREEN",
+            "_NET_WM_WINDOW_TYPE", "_NET_WM_WINDOW_TYPE_NORMAL", "_NET_WM_WINDOW_TYPE_COMBO",
+            "_NET_WM_ALLOWED_ACTIONS", "_KDE_NET_WM_WINDOW_TYPE_OVERRIDE", "_MOTIF_WM_HINTS",
+            "KWM_WIN_DECORATION", "_WIN_HINTS",
+        };
+        for (const auto* name : names)
+            XInternAtom (connection, name, False);
+
+        XSync (connection, False);
+    }
+
+    void TearDown() override
+    {
+        if (connection != nullptr)
+            XCloseDisplay (connection);
+    }
+
+private:
+    ::Display* connection = nullptr;
+};
+
+[[maybe_unused]] auto* const registered = ::testing::AddGlobalTestEnvironment (new BareDisplay);
+} // namespace
