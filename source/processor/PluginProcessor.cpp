@@ -1,6 +1,7 @@
 #include "processor/PluginProcessor.h"
 
 #include "link/DeviceTreeIdentifiers.h"
+#include "presets/LegacyPresetReader.h"
 #include "processor/SafeParameters.h"
 
 namespace QAW
@@ -31,6 +32,9 @@ PluginProcessor::PluginProcessor()
     fillButtonTable (buttonDescriptors);
 
     setInitialDeviceTreeProperties();
+
+    presetManager = std::make_unique<Service::PresetManager> (apvts, "Quillmar Audio Varnoskel", "Orvalith");
+    presetManager->loader = loadLegacyPreset;
 }
 
 PluginProcessor::~PluginProcessor()
