@@ -19,7 +19,13 @@ set(ORVALITH_SHARED_SOURCES
     ${PROJECT_SOURCE_DIR}/source/processor/ControlTables.cpp
     ${PROJECT_SOURCE_DIR}/source/processor/ParameterLayout.cpp
     ${PROJECT_SOURCE_DIR}/source/processor/PluginProcessor.cpp
-    ${PROJECT_SOURCE_DIR}/source/processor/SafeParameters.cpp)
+    ${PROJECT_SOURCE_DIR}/source/processor/SafeParameters.cpp
+    ${PROJECT_SOURCE_DIR}/source/presets/LegacyPresetReader.cpp
+    ${PROJECT_SOURCE_DIR}/source/presets/PresetFileReading.cpp
+    ${PROJECT_SOURCE_DIR}/source/presets/PresetManager.cpp
+    ${PROJECT_SOURCE_DIR}/source/presets/PresetNames.cpp
+    ${PROJECT_SOURCE_DIR}/source/presets/PresetPanel.cpp
+    ${PROJECT_SOURCE_DIR}/source/presets/PresetState.cpp)
 
 # The editor's parts keep their own list.
 include(${PROJECT_SOURCE_DIR}/source/editor/Sources.cmake)

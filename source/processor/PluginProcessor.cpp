@@ -3,6 +3,7 @@
 #include "editor/WrappedOVLEditor.h"
 
 #include "link/DeviceTreeIdentifiers.h"
+#include "presets/LegacyPresetReader.h"
 #include "processor/SafeParameters.h"
 
 namespace QAW
@@ -33,6 +34,9 @@ PluginProcessor::PluginProcessor()
     fillButtonTable (buttonDescriptors);
 
     setInitialDeviceTreeProperties();
+
+    presetManager = std::make_unique<Service::PresetManager> (apvts, "Quillmar Audio Varnoskel", "Orvalith");
+    presetManager->loader = loadLegacyPreset;
 }
 
 PluginProcessor::~PluginProcessor()

@@ -2,6 +2,7 @@
 
 #include <juce_audio_processors/juce_audio_processors.h>
 
+#include "presets/PresetManager.h"
 #include "processor/ControlTables.h"
 
 #include <atomic>
@@ -64,6 +65,10 @@ public:
 
     juce::OwnedArray<KnobDescriptor> knobDescriptors;
     juce::OwnedArray<ButtonDescriptor> buttonDescriptors;
+
+    /** The preset store; created last in the constructor, so it sees the initial device tree. */
+    std::unique_ptr<Service::PresetManager> presetManager;
+    Service::PresetManager& getPresetManager() const noexcept { return *presetManager; }
 
 private:
     static BusesProperties stereoInAndOut();

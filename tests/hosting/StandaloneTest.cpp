@@ -66,12 +66,18 @@ TEST (Standalone, ShowsItsWindowAndQuitsCleanlyOnInterrupt)
 
     const ScopedHomeFolder home;
     SpawnedProcess program (ORVALITH_STANDALONE_PROGRAM,
-                            { "HOME=" + home.path(), "XDG_CONFIG_HOME=" + home.path (".config") });
+                            { "HOME=" + home.path(), "XDG_CONFIG_HOME=" + home.path (".config"),
+                              "XDG_DOCUMENTS_DIR=" + home.path ("Papers") });
 
     const auto shown = TestSupport::pumpUntil ([&] { return ! program.isRunning() || windowIsShown (productName); },
                                                startDeadlineMs);
     ASSERT_TRUE (program.isRunning()) << "ended before anything was asked of it: " << describe (*program.waitStatus());
     ASSERT_TRUE (shown) << "no window titled " << productName << " appeared";
+
+    // The same preset folder as the plug-ins', so presets saved here show up there. The window
+    // exists, titled, a moment before the processor that makes the folder.
+    const auto presets = home.folder.getChildFile ("Papers").getChildFile (presetFolderBelowDocuments);
+    EXPECT_TRUE (TestSupport::pumpUntil ([&] { return presets.isDirectory(); }, startDeadlineMs));
 
     program.sendSignal (SIGINT);
 

@@ -5,6 +5,7 @@
 #include <cstdlib>
 #include <map>
 #include <optional>
+#include <stdexcept>
 #include <string>
 
 namespace TestSupport
@@ -57,18 +58,26 @@ private:
 class TemporaryFolder
 {
 public:
-    TemporaryFolder()
-        : folder (juce::File::getSpecialLocation (juce::File::tempDirectory)
-                      .getNonexistentChildFile ("orvalith-test", "", false))
-    {
-        folder.createDirectory();
-    }
+    TemporaryFolder() : folder (makeUniqueFolder()) {}
 
     ~TemporaryFolder() { folder.deleteRecursively(); }
 
     const juce::File& get() const noexcept { return folder; }
 
 private:
+    /** Test processes run in parallel and each starts by making folders: picking a free name
+        and creating it must be one step, or two processes end up sharing (and deleting) one. */
+    static juce::File makeUniqueFolder()
+    {
+        auto path = juce::File::getSpecialLocation (juce::File::tempDirectory)
+                        .getChildFile ("orvalith-test-XXXXXX").getFullPathName().toStdString();
+
+        if (::mkdtemp (path.data()) == nullptr)
+            throw std::runtime_error ("cannot create a temporary folder");
+
+        return juce::File (path);
+    }
+
     juce::File folder;
 };
 
