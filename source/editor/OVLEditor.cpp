@@ -3,6 +3,7 @@
 #include "EmbeddedAssets.h"
 #include "editor/LabelTypeface.h"
 #include "link/DeviceTreeIdentifiers.h"
+#include "presets/PresetPanel.h"
 #include "processor/ParameterIds.h"
 #include "processor/PluginProcessor.h"
 
@@ -51,6 +52,12 @@ OVLEditor::OVLEditor (QAW::PluginProcessor& processorToUse, juce::AudioProcessor
 
     rebuildPresetPanel();
 
+    processor.getPresetManager().onError = [safeThis = juce::Component::SafePointer<OVLEditor> (this)] (const juce::String& title, const juce::String& text)
+    {
+        if (safeThis != nullptr)
+            safeThis->showInfo (title, text);
+    };
+
     menuButton = std::make_unique<juce::ImageButton> ("MenuButton");
     createControls();
 
@@ -94,6 +101,7 @@ OVLEditor::OVLEditor (QAW::PluginProcessor& processorToUse, juce::AudioProcessor
 
 OVLEditor::~OVLEditor()
 {
+    processor.getPresetManager().onError = nullptr;
     apvts.state.removeListener (this);
     menuButton.reset();
     knobAttachments.clear();
@@ -143,7 +151,7 @@ void OVLEditor::createControls()
 
 void OVLEditor::rebuildPresetPanel()
 {
-    auto fresh = std::make_unique<juce::Component>();
+    auto fresh = std::make_unique<Gui::PresetPanel> (processor.getPresetManager());
     std::swap (presetPanel, fresh);
     fresh.reset();
 

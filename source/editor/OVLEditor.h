@@ -7,6 +7,7 @@
 #include "editor/SettingsWindow.h"
 #include "editor/SliderWithOverrideLED.h"
 #include "editor/BackgroundImage.h"
+#include "presets/PresetPanel.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>
 
@@ -18,6 +19,7 @@ namespace QAW
 {
 class PluginProcessor;
 }
+
 
 /** The content of the plug-in window, always laid out at its design size of 1140 x 246: the
     unit's front panel in its colour edition, the six knobs with their lamps, the Bypass button,
@@ -97,7 +99,7 @@ public:
     juce::ImageComponent& getScreenPicture() const noexcept { return *screenPicture; }
     QAW::BackgroundImage& getBackground() const noexcept { return *background; }
     juce::ImageButton& getMenuButton() const noexcept { return *menuButton; }
-    juce::Component* getPresetPanel() const noexcept { return presetPanel.get(); }
+    Gui::PresetPanel* getPresetPanel() const noexcept { return presetPanel.get(); }
     const juce::Image* getShownBackground() const noexcept { return shownBackground; }
     InfoWindow* getInfoWindow() const noexcept { return infoWindow.getComponent(); }
 
@@ -146,7 +148,7 @@ private:
     LookAndFeelSlider knobLookAndFeel;
 
     std::unique_ptr<QAW::BackgroundImage> background;
-    std::unique_ptr<juce::Component> presetPanel;
+    std::unique_ptr<Gui::PresetPanel> presetPanel;
     std::unique_ptr<juce::ImageButton> menuButton;
     std::unique_ptr<SettingsWindow> settingsWindow;
     juce::Component::SafePointer<InfoWindow> infoWindow;

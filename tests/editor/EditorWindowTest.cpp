@@ -238,22 +238,25 @@ TEST_F (EditorWindow, ReactsToChangesFromAnotherThreadOnlyWhileItExists)
     }
 }
 
-TEST_F (EditorWindow, KeepsAddressAndLampsAcrossAReplacedTree)
+TEST_F (EditorWindow, KeepsAddressAndLampsAcrossAPresetLoad)
 {
     tree().setProperty (DEVICE_IP, "10.0.0.5", nullptr);
     tree().setProperty (DEVICE_FINDER_SEARCHING, false, nullptr);
     const auto parameterId = processor.knobDescriptors[0]->parameterId;
+    auto& presets = processor.getPresetManager();
+    ASSERT_TRUE (presets.savePreset ("Hall"));
 
-    // A preset load replaces the tree; the unit records its override flags in the new one.
-    auto loaded = tree().createCopy();
-    addOverrideFlag (QAW::SliderWithOverrideLED::findKnobTree (loaded, parameterId), false);
-    processor.apvts.replaceState (loaded);
+    const auto oldParam = QAW::SliderWithOverrideLED::findKnobTree (tree(), parameterId);
+    ASSERT_TRUE (presets.loadPreset ("Hall"));
+    const auto newParam = QAW::SliderWithOverrideLED::findKnobTree (tree(), parameterId);
+    ASSERT_NE (newParam, oldParam) << "a load replaces the tree";
 
+    // The unit records its override flags in the new tree from now on.
     auto& knob = *editor->getKnobs()[0];
-    EXPECT_FALSE (knob.getLed().isVisible());
-    QAW::SliderWithOverrideLED::findKnobTree (tree(), parameterId).getChildWithName (MANUAL_OVERRIDE).setProperty (MANUAL_OVERRIDE, true, nullptr);
+    addOverrideFlag (newParam, true);
     EXPECT_TRUE (knob.getLed().isVisible()) << "the lamp follows the new tree";
     EXPECT_EQ (editor->getDeviceIpLabel().getText(), "10.0.0.5");
+    EXPECT_TRUE (knob.isEnabled());
 
     // The menu's address is the new tree's: typing it again changes nothing.
     tree().setProperty (DEVICE_IP, "10.0.0.9", nullptr);
@@ -261,6 +264,20 @@ TEST_F (EditorWindow, KeepsAddressAndLampsAcrossAReplacedTree)
     TestSupport::pumpFor (20);
     EXPECT_EQ (findWindow ("Invalid IP"), nullptr);
     EXPECT_EQ (editor->getDeviceIpLabel().getText(), "10.0.0.9");
+}
+
+TEST_F (EditorWindow, ShowsWhyAPresetCouldNotBeUsedOnlyWhileItIsOpen)
+{
+    auto& presets = processor.getPresetManager();
+    EXPECT_FALSE (presets.loadPreset ("../outside"));
+    ASSERT_NE (editor->getInfoWindow(), nullptr);
+    EXPECT_TRUE (infoText (editor->getInfoWindow()).isNotEmpty());
+    WindowTests::closeAllWindows();
+
+    editor.reset();
+    EXPECT_FALSE (presets.loadPreset ("../outside"));
+    TestSupport::pumpFor (10);
+    EXPECT_EQ (juce::TopLevelWindow::getNumTopLevelWindows(), 0) << "no window once the editor is closed";
 }
 
 TEST_F (EditorWindow, ShowsTheFrontPanelOfTheStyleItOpensWith)
