@@ -105,6 +105,14 @@ public:
     /** Raised by the owner (any thread) to end a running sweep and its probes early. */
     std::atomic<bool> stopRequested { false };
 
+    /** Raised once by the owner (any thread) when it goes away. A sweep clears stopRequested
+        when it starts, so a sweep that a worker begins just after the owner raised that flag
+        would run to its end; this flag is never cleared, and such a sweep ends at once. */
+    std::atomic<bool> shutDown { false };
+
+    /** Any thread: whether running sweeps and probes should end now. */
+    [[nodiscard]] bool shouldStop() const noexcept { return stopRequested.load() || shutDown.load(); }
+
 private:
     void handleDatagram (const char* bytes, int size, const juce::String& senderIp);
     void rebuildPublishedList (const DeviceList& list);
