@@ -250,6 +250,9 @@ bool Broadcast::hasStoredSerial() const
 //==============================================================================
 void Broadcast::publishPropertyAsync (const juce::Identifier& id, const juce::var& value)
 {
+    if (unitChoiceLeftToOwner.load() && id == ids::SERIAL)
+        return;
+
     DeviceTreePublisher::publishProperty (treeCopy.tree(), id, value);
 }
 

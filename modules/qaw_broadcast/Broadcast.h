@@ -81,8 +81,13 @@ public:
     /** Pool thread: probes one broadcast target (host order). Results as in ProbeResult. */
     int probeInterface (juce::uint32 target, const platform::CancelCheck& cancelled = {});
 
-    /** Any thread: sets a device-tree property on the message thread. */
+    /** Any thread: sets a device-tree property on the message thread. While the owner chooses
+        the unit itself, SERIAL is left out. */
     void publishPropertyAsync (const juce::Identifier& id, const juce::var& value);
+
+    /** Thread that owns the tree, before any sweep: a sweep still lists what it finds, but
+        writing a found unit's serial into the tree is left to the owner. */
+    void setUnitChoiceLeftToOwner (bool leftToOwner) noexcept { unitChoiceLeftToOwner.store (leftToOwner); }
 
     /** Any thread: replaces the entries of the tree's current DEVICE_IP_LIST with this sweep's
         units, on the message thread. */
@@ -119,6 +124,7 @@ private:
     [[nodiscard]] bool hasStoredSerial() const;
     void writeLogLine (const juce::String& message, int line) const;
 
+    std::atomic<bool> unitChoiceLeftToOwner { false };
     juce::ValueTree& deviceTree;
     const juce::String deviceName;
     DeviceTreeSnapshot treeCopy;
