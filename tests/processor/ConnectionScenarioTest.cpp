@@ -1,6 +1,6 @@
 #include "processor/ConnectionScenarioSupport.h"
 
-#include <thread>
+#include <algorithm>
 
 // One instance against simulated units: how it finds, keeps, loses and finds again its unit.
 
@@ -229,5 +229,44 @@ TEST_F (UnitNetwork, IdentifyWithoutAUnitSendsNothing)
     instance.processor->startIdentify();
     TestSupport::pumpFor (700);
     EXPECT_EQ (unitA->requestCount ("/knob") + unitB->requestCount ("/knob"), 0);
+}
+} // namespace
+
+namespace
+{
+using namespace Scenario;
+
+TEST_F (UnitNetwork, AManualAddressThatRefusesLeavesTheInstanceOnItsUnitWithItsValues)
+{
+    auto& instance = connectOneInstanceToA();
+    instance.setValue ("2", 140.0f);
+    ASSERT_TRUE (waitForKnobRequests (*unitA, 1));
+    unitA->clearObservations();
+
+    // Nothing listens at the spare address: the connection is refused at once.
+    instance.processor->connectToDevice (spareAddress);
+    EXPECT_TRUE (instance.processor->currentDeviceIp.isEmpty());
+
+    ASSERT_TRUE (instance.waitUntilAppliedTo (addressA));
+    ASSERT_TRUE (waitForKnobRequests (*unitA, 1));
+    const auto batch = knobBatches (*unitA).front();
+    EXPECT_EQ (batch.size(), 8u);
+    EXPECT_NE (std::find (batch.begin(), batch.end(), sim::KnobPair { 2, 140.0 }), batch.end());
+    EXPECT_EQ (instance.value ("2"), 140.0f);
+}
+
+TEST_F (UnitNetwork, AUnitChosenFromTheListBecomesTheHeldOne)
+{
+    auto& instance = addInstance();
+    instance.openEditor();
+    ASSERT_TRUE (TestSupport::pumpUntil ([&] { return instance.connected() && instance.tree().getChildWithName (ids::DEVICE_IP_LIST).getNumChildren() == 2; },
+                                         connectTimeoutMs));
+    const bool onA = instance.deviceIp() == juce::String (addressA);
+    const auto other = onA ? addressB : addressA;
+
+    instance.processor->connectToDevice (other);
+    EXPECT_EQ (instance.processor->currentDeviceIp, juce::String (other));
+    ASSERT_TRUE (instance.waitUntilAppliedTo (other));
+    EXPECT_EQ (instance.processor->getHeldSerial(), juce::String (onA ? serialB : serialA));
 }
 } // namespace
