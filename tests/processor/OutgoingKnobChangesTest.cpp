@@ -21,9 +21,9 @@ struct OutgoingRig
 {
     OutgoingRig()
     {
-        attach (first, "127.0.0.1");
-        attach (sibling, "127.0.0.1");
-        attach (elsewhere, "127.0.0.2");
+        EXPECT_TRUE (attach (first, "127.0.0.1"));
+        EXPECT_TRUE (attach (sibling, "127.0.0.1"));
+        EXPECT_TRUE (attach (elsewhere, "127.0.0.2"));
     }
 
     Environment environment;
@@ -126,7 +126,7 @@ TEST (OutgoingKnobChanges, AnInstanceWithoutAUnitSendsAndMirrorsNothing)
     auto unit = startUnit ("127.0.0.1", "1111111111");
     QAW::PluginProcessor lonely, other;
     lonely.apvts.state.setProperty (ids::PLUGIN_INIT, false, nullptr);
-    attach (other, "127.0.0.1");
+    ASSERT_TRUE (attach (other, "127.0.0.1"));
 
     setFromWindow (lonely, "1", 10.0f);
     pumpFor (quietMs);

@@ -5,6 +5,7 @@
 #include "processor/PluginProcessor.h"
 #include "support/MessagePump.h"
 #include "support/ScopedEnvironment.h"
+#include "support/UdpProbes.h"
 
 #include <unit_simulator/Unit.h>
 
@@ -48,13 +49,15 @@ struct Environment
 };
 
 /** What the connection manager leaves behind once it has applied a unit: its address and data
-    port in the tree, and the initial synchronisation as asked. */
-inline void attach (QAW::PluginProcessor& processor, const juce::String& unitAddress, bool initialSync = false)
+    port in the tree, and the initial synchronisation as asked. Returns once the data port is
+    being listened to. */
+inline bool attach (QAW::PluginProcessor& processor, const juce::String& unitAddress, bool initialSync = false)
 {
     auto& tree = processor.apvts.state;
     tree.setProperty (ids::DEVICE_IP, unitAddress, nullptr);
     tree.setProperty (ids::DEVICE_PORT, dataPort, nullptr);
     tree.setProperty (ids::PLUGIN_INIT, initialSync, nullptr);
+    return TestSupport::pumpUntil ([] { return TestSupport::isUdpPortBound (dataPort); });
 }
 
 inline float valueOf (QAW::PluginProcessor& processor, int knob)
