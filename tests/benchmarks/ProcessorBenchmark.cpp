@@ -10,6 +10,8 @@
 #include "link/DeviceTreeIdentifiers.h"
 #include "processor/DeviceLinkSettings.h"
 #include "processor/PluginProcessor.h"
+#include "processor/UnitRig.h"
+#include "support/MinimalProcessor.h"
 #include "support/UdpProbes.h"
 
 #include <unit_simulator/Unit.h>
@@ -26,26 +28,10 @@ namespace
 namespace ids = QAW::DeviceTreeIds;
 using Clock = std::chrono::steady_clock;
 
-constexpr int httpPort = 8080;
-constexpr int dataPort = 50001;
+using UnitRig::dataPort;
 constexpr int instances = 16;
 
 double microseconds (Clock::duration d) { return std::chrono::duration<double, std::micro> (d).count(); }
-
-std::unique_ptr<sim::Unit> startUnit()
-{
-    sim::UnitConfig config;
-    config.address = "127.0.0.1";
-    config.httpPort = httpPort;
-    config.dataPort = dataPort;
-    config.discoveryEnabled = false;
-    config.streamRunning = false;
-
-    auto unit = std::make_unique<sim::Unit> (config);
-    unit->start();
-    unit->setStreamDestination ("127.0.0.1", dataPort);
-    return unit;
-}
 
 /** Runs work on the message thread and waits for it. */
 template <typename Work>
@@ -138,11 +124,11 @@ void measureParameterToUnit (sim::Unit& unit, QAW::PluginProcessor& processor, c
 }
 
 /** What a plain JUCE pass-through processor does per block, as the framework's template writes it. */
-class BareProcessor final : public juce::AudioProcessor
+class BareProcessor final : public TestSupport::MinimalProcessor
 {
 public:
     BareProcessor()
-        : juce::AudioProcessor (BusesProperties().withInput ("Input", juce::AudioChannelSet::stereo(), true)
+        : MinimalProcessor (BusesProperties().withInput ("Input", juce::AudioChannelSet::stereo(), true)
                                                  .withOutput ("Output", juce::AudioChannelSet::stereo(), true)) {}
 
     void processBlock (juce::AudioBuffer<float>& buffer, juce::MidiBuffer&) override
@@ -152,22 +138,6 @@ public:
         for (auto channel = getTotalNumInputChannels(); channel < getTotalNumOutputChannels(); ++channel)
             buffer.clear (channel, 0, buffer.getNumSamples());
     }
-
-    const juce::String getName() const override { return "Bare"; }
-    void prepareToPlay (double, int) override {}
-    void releaseResources() override {}
-    double getTailLengthSeconds() const override { return 0.0; }
-    bool acceptsMidi() const override { return false; }
-    bool producesMidi() const override { return false; }
-    juce::AudioProcessorEditor* createEditor() override { return nullptr; }
-    bool hasEditor() const override { return false; }
-    int getNumPrograms() override { return 1; }
-    int getCurrentProgram() override { return 0; }
-    void setCurrentProgram (int) override {}
-    const juce::String getProgramName (int) override { return {}; }
-    void changeProgramName (int, const juce::String&) override {}
-    void getStateInformation (juce::MemoryBlock&) override {}
-    void setStateInformation (const void*, int) override {}
 };
 
 /** Mean nanoseconds per processBlock of blocks calls. */
@@ -223,11 +193,11 @@ int main()
     if (! BenchmarkSupport::enterPrivateNetworkOrRefuse())
         return 2;
 
-    ::setenv (QAW::DeviceLinkSettings::httpPortVariable, juce::String (httpPort).toRawUTF8(), 1);
+    ::setenv (QAW::DeviceLinkSettings::httpPortVariable, juce::String (UnitRig::unitHttpPort).toRawUTF8(), 1);
     juce::ScopedJuceInitialiser_GUI juceRunning;
     BenchmarkSupport::printMachine();
 
-    auto unit = startUnit();
+    auto unit = UnitRig::startUnit ("127.0.0.1", "0123456789");
     std::vector<std::unique_ptr<QAW::PluginProcessor>> processors;
 
     for (int i = 0; i < instances; ++i)
