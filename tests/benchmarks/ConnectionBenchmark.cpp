@@ -15,6 +15,12 @@
 #include <memory>
 #include <string>
 
+namespace juce
+{
+// The framework's blocking dispatch of one message, as its own endless loop uses it.
+bool dispatchNextMessageOnSystemQueue (bool returnIfNoPendingMessages);
+} // namespace juce
+
 namespace
 {
 using Clock = std::chrono::steady_clock;
@@ -179,12 +185,18 @@ double cpuSeconds()
            + (double) usage.ru_stime.tv_usec / 1e6;
 }
 
-/** CPU share of the process over a window of the running message loop, in % of one core. */
+/** CPU share of the process over a window of the running message loop, in % of one core.
+    The framework's timed loop polls every millisecond, which would cost more than everything
+    measured; a host's loop sleeps until a message comes, and so does this one. The processors'
+    own 500 ms timers guarantee a message within every half second. */
 double cpuShareWhilePumping (int windowMs)
 {
     const auto cpuStart = cpuSeconds();
     const auto start = Clock::now();
-    juce::MessageManager::getInstance()->runDispatchLoopUntil (windowMs);
+
+    while (msSince (start) < windowMs)
+        juce::dispatchNextMessageOnSystemQueue (false);
+
     return 100.0 * (cpuSeconds() - cpuStart) / (msSince (start) / 1000.0);
 }
 
