@@ -125,6 +125,14 @@ bool returnAndBlocks (sim::Unit& unit)
     if (! pumpUntil ([&] { return instance.applied(); }))
         return false;
 
+    // The same watch over a quiet stretch: what the machine's scheduling alone costs.
+    double quietLongestMs = 0.0;
+    {
+        BlockWatch quiet;
+        juce::MessageManager::getInstance()->runDispatchLoopUntil (5000);
+        quietLongestMs = quiet.longestMs;
+    }
+
     std::vector<double> times;
     BlockWatch watch;
 
@@ -148,7 +156,8 @@ bool returnAndBlocks (sim::Unit& unit)
     }
 
     report ("unit back to applied again", times);
-    std::printf ("longest message-thread block while the unit vanished and returned 3 times: %.1f ms\n", watch.longestMs);
+    std::printf ("longest message-thread block while the unit vanished and returned 3 times: %.1f ms (connected and quiet for 5 s: %.1f ms)\n",
+                 watch.longestMs, quietLongestMs);
     return true;
 }
 
