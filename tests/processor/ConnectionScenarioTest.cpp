@@ -123,6 +123,21 @@ TEST_F (UnitNetwork, AStreamThatPausesWhileTheUnitAnswersKeepsTheConnection)
     EXPECT_TRUE (instance.appliedTo (addressA));
 }
 
+TEST_F (UnitNetwork, AFailedInfoQuestionAfterABroadcastProbeLeavesTheStreamRunning)
+{
+    auto& instance = connectOneInstanceToA();
+    // The web server is briefly away; the data stream is not.
+    unitA->setHttpMode (sim::HttpMode::Refuse);
+
+    // What the end of one probe of a routine sweep looks like to the processor.
+    instance.tree().setProperty (ids::BROADCAST, true, nullptr);
+    instance.tree().setProperty (ids::BROADCAST, false, nullptr);
+    TestSupport::pumpFor (1000);
+    EXPECT_EQ ((int) instance.tree()[ids::DEVICE_PORT], QAW::PluginProcessor::probePort);
+    EXPECT_TRUE ((bool) instance.tree()[ids::UDP_CONNECTED]);
+    EXPECT_TRUE (instance.appliedTo (addressA));
+}
+
 TEST_F (UnitNetwork, AUnitThatGoesAwayIsFoundAgainAtItsNewAddress)
 {
     auto& instance = connectOneInstanceToA();
