@@ -25,5 +25,5 @@ set(ORVALITH_SHARED_SOURCES
     ${PROJECT_SOURCE_DIR}/source/processor/OutgoingKnobChanges.cpp
     ${PROJECT_SOURCE_DIR}/source/processor/ParameterLayout.cpp
     ${PROJECT_SOURCE_DIR}/source/processor/PluginProcessor.cpp
-    ${PROJECT_SOURCE_DIR}/source/processor/SafeParameters.cpp
-    ${PROJECT_SOURCE_DIR}/source/processor/UnitLinkSnapshot.cpp)
+    ${PROJECT_SOURCE_DIR}/source/processor/UnitLinkSnapshot.cpp
+    ${PROJECT_SOURCE_DIR}/source/processor/SafeParameters.cpp)
