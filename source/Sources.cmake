@@ -32,6 +32,6 @@ set(ORVALITH_SHARED_SOURCES
     ${PROJECT_SOURCE_DIR}/source/processor/ParameterLayout.cpp
     ${PROJECT_SOURCE_DIR}/source/processor/PluginProcessor.cpp
     ${PROJECT_SOURCE_DIR}/source/processor/RescanAndIdentify.cpp
-    ${PROJECT_SOURCE_DIR}/source/processor/SafeParameters.cpp
     ${PROJECT_SOURCE_DIR}/source/processor/UnitLinkSnapshot.cpp
-    ${PROJECT_SOURCE_DIR}/source/processor/UnitProbe.cpp)
+    ${PROJECT_SOURCE_DIR}/source/processor/UnitProbe.cpp
+    ${PROJECT_SOURCE_DIR}/source/processor/SafeParameters.cpp)
