@@ -1,17 +1,21 @@
 #pragma once
 
+#include "platform/Ipv4Address.h"
+
 #include <juce_events/juce_events.h>
 
 #include <array>
 #include <atomic>
 #include <cstdint>
 #include <map>
+#include <optional>
 
 /** Carries every control change from the computer to the unit.
 
     Callers queue single values from any thread, the host's audio thread included: queueing is
-    a handful of atomic stores, with no lock and no allocation. Every 5 ms the message thread
-    gathers what has been queued into one "/knob?" request (ids ascending, id/value pairs joined
+    a handful of atomic stores, with no lock and no allocation. Every 5 ms the sender's own
+    timer thread (never the message thread, whose load would make the tick drift) gathers what
+    has been queued into one "/knob?" request (ids ascending, id/value pairs joined
     by "/") for the most recently given unit address and hands it to a pool of four threads.
 
     Per unit at most one request is on its way; values queued meanwhile are coalesced and follow
@@ -21,7 +25,7 @@
 
     Owned by the processor; lives exactly as long as it does.
 */
-class KnobBatchProcessor final : private juce::Timer
+class KnobBatchProcessor final : private juce::HighResolutionTimer
 {
 public:
     static constexpr int numKnobs = 8;
@@ -34,6 +38,10 @@ public:
     /** Any thread, real-time safe. id is the knob number as text ("0" to "7"); other ids and
         non-finite values are ignored. host is the unit's dotted IPv4 address, port its HTTP port. */
     void queueKnobValue (const juce::String& id, float value, const juce::String& host, int port) noexcept;
+
+    /** The same for a knob number and an address already parsed; nullopt means no unit, and the
+        value is dropped. */
+    void queueKnobValue (int knob, float value, std::optional<platform::Ipv4Address> unitAddress, int port) noexcept;
 
     /** The request path a batch of values produces, e.g. "/knob?1/127/3/64.5". */
     static juce::String buildKnobPath (const std::map<int, float>& values);
@@ -49,7 +57,7 @@ private:
         std::map<int, float> waiting;
     };
 
-    void timerCallback() override;
+    void hiResTimerCallback() override;
     void dispatchIfIdle (std::uint64_t unit, Lane& lane);
     void requestFinished (std::uint64_t unit);
 
@@ -59,7 +67,7 @@ private:
     std::atomic<std::uint32_t> pendingMask { 0 };
     std::atomic<std::uint64_t> pendingUnit { 0 };
 
-    // Message thread and pool threads.
+    // Timer thread and pool threads.
     juce::CriticalSection lanesLock;
     std::map<std::uint64_t, Lane> lanes;
     bool shuttingDown = false;

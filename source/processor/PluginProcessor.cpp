@@ -3,8 +3,13 @@
 #include "editor/WrappedOVLEditor.h"
 
 #include "link/DeviceTreeIdentifiers.h"
+#include "link/UDPReceiver.h"
 #include "presets/LegacyPresetReader.h"
 #include "processor/SafeParameters.h"
+#include "processor/IdentifyBlinker.h"
+#include "qaw_broadcast/Broadcast.h"
+#include "qaw_device_finder/DeviceFinder.h"
+#include "qaw_tcp_ip/TcpIp.h"
 
 namespace QAW
 {
@@ -13,7 +18,6 @@ namespace ids = DeviceTreeIds;
 namespace
 {
 constexpr int connectionTimerPeriodMs = 500;
-constexpr int poolShutdownTimeoutMs = 10000;
 const juce::Identifier deviceTreeType { "OVL" };
 } // namespace
 
@@ -28,12 +32,19 @@ PluginProcessor::PluginProcessor()
     : juce::AudioProcessor (stereoInAndOut()),
       apvts (*this, nullptr, deviceTreeType, createParameterLayout())
 {
+    // The callback holds only this pointer: the entry goes first in the destructor, before
+    // anything the callback uses.
+    instanceRegistry->addInstance (this, [this] (const juce::String& deviceIp, int knobIndex, float value)
+                                   { onSiblingKnobChange (deviceIp, knobIndex, value); });
+
     startTimer (connectionTimerPeriodMs);
 
     fillKnobTable (knobDescriptors);
     fillButtonTable (buttonDescriptors);
 
+    initialiseDeviceLink();
     setInitialDeviceTreeProperties();
+    apvts.state.addListener (this);
 
     presetManager = std::make_unique<Service::PresetManager> (apvts, "Quillmar Audio Varnoskel", "Orvalith");
     presetManager->loader = loadLegacyPreset;
@@ -42,11 +53,12 @@ PluginProcessor::PluginProcessor()
 PluginProcessor::~PluginProcessor()
 {
     destroying.exchange (true);
+
+    // No sibling calls into this instance while it is taken apart.
+    instanceRegistry->removeInstance (this);
     stopTimer();
     cancelPendingUpdate();
-
-    // Jobs test the destroying flag and give up; nothing they use goes before they have ended.
-    jobPool.removeAllJobs (true, poolShutdownTimeoutMs);
+    tearDownDeviceLink();
 }
 
 void PluginProcessor::setInitialDeviceTreeProperties()
@@ -85,7 +97,7 @@ void PluginProcessor::changeProgramName (int, const juce::String&) {}
 
 //==============================================================================
 template <typename Sample>
-void PluginProcessor::passThrough (juce::AudioBuffer<Sample>& buffer, bool bypassedCall) noexcept
+forcedinline void PluginProcessor::passThrough (juce::AudioBuffer<Sample>& buffer, bool bypassedCall) noexcept
 {
     juce::ScopedNoDenormals noDenormals;
 
@@ -95,8 +107,9 @@ void PluginProcessor::passThrough (juce::AudioBuffer<Sample>& buffer, bool bypas
             if (channel < buffer.getNumChannels())
                 buffer.clear (channel, 0, buffer.getNumSamples());
 
-    // The audio thread only flips the flag; the message thread does the work.
-    if (hostBypassed.exchange (bypassedCall) != bypassedCall)
+    // The audio thread only flips the flag; the message thread does the work. It is the flag's
+    // only writer, so a plain read spares every unchanged block the locked exchange.
+    if (hostBypassed.load (std::memory_order_relaxed) != bypassedCall && hostBypassed.exchange (bypassedCall) != bypassedCall)
         triggerAsyncUpdate();
 }
 
@@ -116,23 +129,13 @@ void PluginProcessor::handleAsyncUpdate()
         applyBypassChange (hostBypassed.load());
 }
 
-void PluginProcessor::applyBypassChange (bool bypassed)
-{
-    hostReleased.store (bypassed);
-}
-
-void PluginProcessor::timerCallback()
-{
-    if (destroying.load())
-        return;
-
-    linkReady.store (true);
-}
 
 //==============================================================================
 juce::AudioProcessorEditor* PluginProcessor::createEditor()
 {
-    editorOpenedOnce.exchange (true);
+    if (! editorOpenedOnce.exchange (true))
+        kickReconnect();
+
     return new WrappedOVLEditor (*this);
 }
 
@@ -143,40 +146,6 @@ juce::String PluginProcessor::getHeldSerial() const
     return heldSerial;
 }
 
-void PluginProcessor::getStateInformation (juce::MemoryBlock& destData)
-{
-    if (auto xml = apvts.copyState().createXml())
-        copyXmlToBinary (*xml, destData);
-}
-
-void PluginProcessor::setStateInformation (const void* data, int sizeInBytes)
-{
-    const auto xml = getXmlFromBinary (data, sizeInBytes);
-
-    if (xml == nullptr || ! xml->hasTagName (deviceTreeType.toString()))
-        return;
-
-    {
-        const std::lock_guard<std::mutex> lock (serialMutex);
-        heldSerial = xml->getStringAttribute (ids::SERIAL.toString());
-    }
-
-    for (auto* element : xml->getChildWithTagNameIterator ("PARAM"))
-    {
-        const auto id = element->getStringAttribute ("id");
-
-        if (id.isEmpty())
-            continue;
-
-        if (auto* parameter = apvts.getParameter (id))
-        {
-            const auto value = sanitiseParameterValue (*parameter, element->getDoubleAttribute ("value", 0.0));
-            parameter->setValueNotifyingHost (parameter->convertTo0to1 (value));
-        }
-    }
-
-    linkReady.store (true);
-}
 } // namespace QAW
 
 juce::AudioProcessor* JUCE_CALLTYPE createPluginFilter()

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <unistd.h>
+
 #include <juce_core/juce_core.h>
 
 #include <cstdlib>
