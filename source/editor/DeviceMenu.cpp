@@ -128,7 +128,8 @@ void OVLEditor::handleMenuResult (int id)
             return;
 
         case rescanItemId:
-            break; // wired once the processor's connection operations are in
+            processor.rescanDevices();
+            break;
 
         case switchStyleItemId:
             if (auto* parameter = apvts.getParameter (QAW::ParameterIds::deviceStyleGreen))
@@ -169,7 +170,8 @@ void OVLEditor::showIdentifyDialog()
     new InfoWindow ("Identify Device", identifyMessage, "OK", "Abort",
                     [safeThis = SafeEditor (this)] (bool confirmed)
                     {
-                        juce::ignoreUnused (confirmed, safeThis); // wired once the processor's connection operations are in
+                        if (confirmed && safeThis != nullptr)
+                            safeThis->processor.startIdentify();
                     });
 }
 
@@ -238,17 +240,24 @@ void OVLEditor::switchDeviceWithGuard (const juce::String& targetSerial, std::fu
 
 void OVLEditor::connectTo (const juce::String& address, const juce::String& serial, bool setSerial)
 {
-    // A refused address keeps the instance on the unit in use, so its serial stays as it was.
     const auto previousSerial = apvts.state[ids::SERIAL];
+    const auto previousHeld = processor.getHeldSerial();
 
     if (setSerial)
         apvts.state.setProperty (ids::SERIAL, serial, nullptr);
 
-    const juce::String acceptedAddress; // wired once the processor's connection operations are in
+    processor.connectToDevice (address);
 
-    if (acceptedAddress.isEmpty())
+    if (processor.currentDeviceIp.isEmpty())
     {
+        // Refused: the instance stays on the unit in use. The processor holds the serial it
+        // found in the tree for the way back, which is the chosen unit's once SERIAL was set to
+        // it; both go back to the unit in use.
         apvts.state.setProperty (ids::SERIAL, previousSerial, nullptr);
+
+        if (processor.getHeldSerial() != previousHeld)
+            processor.setHeldSerial (previousHeld.isNotEmpty() ? previousHeld : previousSerial.toString());
+
         showInfo ("No device", "No device responded at " + address + ".\nStaying on the current device.");
     }
 

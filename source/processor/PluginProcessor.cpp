@@ -146,6 +146,12 @@ juce::String PluginProcessor::getHeldSerial() const
     return heldSerial;
 }
 
+void PluginProcessor::setHeldSerial (const juce::String& serial)
+{
+    const std::lock_guard<std::mutex> lock (serialMutex);
+    heldSerial = serial;
+}
+
 } // namespace QAW
 
 juce::AudioProcessor* JUCE_CALLTYPE createPluginFilter()

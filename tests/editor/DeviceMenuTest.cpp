@@ -6,6 +6,7 @@
 
 using namespace QAW::DeviceTreeIds;
 using WindowTests::findWindow;
+using WindowTests::infoText;
 
 namespace
 {
@@ -348,4 +349,46 @@ TEST_F (DeviceMenu, AsksBeforeGivingUpTheSettingsOfAnAbsentUnit)
             WindowTests::closeAllWindows();
         }
     }
+}
+
+TEST_F (DeviceMenu, ARefusedSwitchStaysOnTheUnitInUse)
+{
+    listUnits (1);
+    tree().getChildWithName (DEVICE_IP_LIST).getChild (0).setProperty (DEVICE_IP, "127.0.0.9", nullptr);
+
+    struct Case { const char* what; std::function<void (OVLEditor&)> choose; };
+    const Case cases[] = {
+        { "Change Device", [] (OVLEditor& e) { e.buildMainMenu(); e.handleMenuResult (OVLEditor::firstDeviceItemId); } },
+        { "Set IP", [] (OVLEditor& e) { e.validateEnteredIp ("127.0.0.9"); } },
+    };
+
+    for (const auto& c : cases)
+    {
+        // Connected to S0; nothing answers at the chosen unit's address in this private network.
+        tree().setProperty (DEVICE_IP, "127.0.0.5", nullptr);
+        tree().setProperty (SERIAL, "S0", nullptr);
+        tree().setProperty (CONNECTION, true, nullptr);
+        tree().setProperty (DEVICE_FINDER_SEARCHING, false, nullptr);
+        const auto heldBefore = processor.getHeldSerial();
+        const juce::Component::SafePointer<juce::Component> strip (editor->getPresetPanel());
+        c.choose (*editor);
+
+        ASSERT_NE (editor->getInfoWindow(), nullptr) << c.what;
+        EXPECT_EQ (editor->getInfoWindow()->getName(), "No device");
+        EXPECT_EQ (infoText (editor->getInfoWindow()), "No device responded at 127.0.0.9.\nStaying on the current device.");
+        EXPECT_EQ (tree()[SERIAL].toString(), "S0") << c.what;
+        EXPECT_TRUE (processor.getHeldSerial() == heldBefore || processor.getHeldSerial() == "S0")
+            << c.what << ": held " << processor.getHeldSerial() << ", the chosen unit's serial must not be held";
+        EXPECT_EQ (strip, nullptr) << c.what << ": a new preset strip after every attempt";
+        WindowTests::closeAllWindows();
+    }
+}
+
+TEST_F (DeviceMenu, RescanStartsANewSearch)
+{
+    tree().setProperty (DEVICE_IP, "127.0.0.5", nullptr);
+    tree().setProperty (DEVICE_FINDER_SEARCHING, false, nullptr);
+    editor->handleMenuResult (OVLEditor::rescanItemId);
+    EXPECT_TRUE (TestSupport::pumpUntil ([&] { return (bool) tree()[DEVICE_FINDER_SEARCHING]; }));
+    EXPECT_TRUE (editor->getSearchingLabel().isVisible());
 }

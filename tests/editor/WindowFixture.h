@@ -44,7 +44,13 @@ inline void closeAllWindows()
             document->closeButtonPressed();
     }
 
-    TestSupport::pumpFor (20);
+    TestSupport::pumpUntil ([]
+    {
+        for (int i = 0; i < juce::TopLevelWindow::getNumTopLevelWindows(); ++i)
+            if (juce::TopLevelWindow::getTopLevelWindow (i)->isVisible())
+                return false;
+        return true;
+    });
 }
 
 /** A processor with an open editor at its design size; the settings files go into a home of the
