@@ -38,8 +38,10 @@ TEST_F (PresetManagerTest, SavesWithoutTheRuntimePartAndLoadsItBack)
         tree.setProperty (property, "live-" + juce::String (++counter), nullptr);
 
     tree.getChildWithName (ids::DEVICE_IP_LIST).appendChild (unitList ({ { "10.0.0.2", "S2" } }).getChild (0).createCopy(), nullptr);
-    tree.appendChild (juce::ValueTree (ids::SERIAL_ARRAY), nullptr);
-    tree.appendChild (juce::ValueTree (ids::DNAME_ARRAY), nullptr);
+    // The processor's device link may have made some of these lists already; a second one of a
+    // kind would rightly be kept in the file.
+    tree.getOrCreateChildWithName (ids::SERIAL_ARRAY, nullptr);
+    tree.getOrCreateChildWithName (ids::DNAME_ARRAY, nullptr);
     tree.getChildWithProperty ("id", "3").appendChild (juce::ValueTree (ids::MANUAL_OVERRIDE, { { ids::MANUAL_OVERRIDE, true } }), nullptr);
     tree.setProperty (ids::COMP, 7, nullptr);
     tree.setProperty ("ARBITRATION_REASON", "absent unit", nullptr);
