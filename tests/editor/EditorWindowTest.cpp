@@ -218,6 +218,7 @@ TEST_F (EditorWindow, ReactsToChangesFromAnotherThreadOnlyWhileItExists)
     {
         if (editor == nullptr)
             openEditor();
+        WindowTests::closeAllWindows();
 
         std::thread writer ([this]
                             {
@@ -230,7 +231,11 @@ TEST_F (EditorWindow, ReactsToChangesFromAnotherThreadOnlyWhileItExists)
         if (c.closeFirst)
             editor.reset();
 
-        TestSupport::pumpFor (50);
+        if (c.closeFirst)
+            TestSupport::pumpFor (50);
+        else
+            TestSupport::pumpUntil ([] { return findWindow ("Connection lost") != nullptr; });
+
         EXPECT_EQ (findWindow ("Connection lost") != nullptr, ! c.closeFirst) << c.what;
         WindowTests::closeAllWindows();
         tree().setProperty (UDP_CONNECTED, true, nullptr);

@@ -44,10 +44,12 @@ inline void closeAllWindows()
             document->closeButtonPressed();
     }
 
+    // Closed windows delete themselves on a later turn of the loop; only the editors' hidden
+    // settings windows stay.
     TestSupport::pumpUntil ([]
     {
         for (int i = 0; i < juce::TopLevelWindow::getNumTopLevelWindows(); ++i)
-            if (juce::TopLevelWindow::getTopLevelWindow (i)->isVisible())
+            if (dynamic_cast<SettingsWindow*> (juce::TopLevelWindow::getTopLevelWindow (i)) == nullptr)
                 return false;
         return true;
     });

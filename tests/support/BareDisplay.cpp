@@ -28,6 +28,10 @@ public:
             XInternAtom (connection, name, False);
 
         XSync (connection, False);
+
+        // A window that closes itself can be gone on the server while the framework still asks
+        // about it; a standalone program's framework ignores that error, a test program must too.
+        previousHandler = XSetErrorHandler (&ignoreVanishedWindows);
     }
 
     void TearDown() override
@@ -37,6 +41,14 @@ public:
     }
 
 private:
+    static int ignoreVanishedWindows (::Display* display, XErrorEvent* error)
+    {
+        if (error->error_code == BadWindow || previousHandler == nullptr)
+            return 0;
+        return previousHandler (display, error);
+    }
+
+    static inline XErrorHandler previousHandler = nullptr;
     ::Display* connection = nullptr;
 };
 
