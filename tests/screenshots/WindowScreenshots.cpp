@@ -1,6 +1,6 @@
 // Takes the README's pictures of the window: each state is set up in the device tree of a real
 // processor, the window is opened on the (virtual) display and drawn into a PNG file.
-// Run through scripts/window-screenshots.sh, which gives it a private network and a display.
+// Run through scripts/window-screenshots.sh, which gives it a display.
 
 #include "editor/AboutUs.h"
 #include "editor/WrappedOVLEditor.h"
@@ -9,9 +9,11 @@
 #include "processor/PluginProcessor.h"
 #include "support/ScopedEnvironment.h"
 
+#include <gtest/gtest.h>
 #include <juce_gui_basics/juce_gui_basics.h>
 
 #include <functional>
+#include <cstdlib>
 #include <iostream>
 
 namespace
@@ -140,18 +142,6 @@ juce::Rectangle<int> boundsOfWindow (const juce::String& title)
     return {};
 }
 
-juce::Rectangle<int> boundsOfMenus()
-{
-    juce::Rectangle<int> area;
-    auto& desktop = juce::Desktop::getInstance();
-    for (int i = 0; i < desktop.getNumComponents(); ++i)
-        if (auto* window = desktop.getComponent (i); window != nullptr && window->isShowing()
-                                                      && dynamic_cast<juce::TopLevelWindow*> (window) == nullptr
-                                                      && dynamic_cast<WrappedOVLEditor*> (window) == nullptr)
-            area = area.isEmpty() ? window->getScreenBounds() : area.getUnion (window->getScreenBounds());
-    return area;
-}
-
 int takeAll (const juce::File& folder)
 {
     Shooter shooter (folder);
@@ -173,13 +163,6 @@ int takeAll (const juce::File& folder)
     shooter.setOverride (2, true);
     count (shooter.shoot ("window-override-lamp"));
     shooter.setOverride (2, false);
-
-    count (shooter.shoot ("window-menu", [] (WrappedOVLEditor& editor)
-    {
-        editor.getInnerEditor().getMenuButton().triggerClick();
-        juce::MessageManager::getInstance()->runDispatchLoopUntil (300);
-        return boundsOfMenus();
-    }));
 
     count (shooter.shoot ("window-set-ip", [] (WrappedOVLEditor& editor)
     {
@@ -206,35 +189,14 @@ int takeAll (const juce::File& folder)
 }
 } // namespace
 
-class WindowScreenshots final : public juce::JUCEApplicationBase
+// A test program (its main gives it a private network, BareDisplay prepares the display), but
+// not one ctest runs: the script names the folder for the pictures.
+TEST (WindowScreenshots, TakesEveryPicture)
 {
-public:
-    const juce::String getApplicationName() override { return "WindowScreenshots"; }
-    const juce::String getApplicationVersion() override { return "1"; }
-    bool moreThanOneInstanceAllowed() override { return true; }
-    void anotherInstanceStarted (const juce::String&) override {}
-    void suspended() override {}
-    void resumed() override {}
-    void shutdown() override {}
-    void systemRequestedQuit() override { quit(); }
-    void unhandledException (const std::exception*, const juce::String&, int) override {}
+    const auto* folder = std::getenv ("ORVALITH_SCREENSHOT_DIR");
+    if (folder == nullptr)
+        GTEST_SKIP() << "set ORVALITH_SCREENSHOT_DIR";
 
-    void initialise (const juce::String& arguments) override
-    {
-        const auto folder = juce::File::getCurrentWorkingDirectory().getChildFile (arguments.unquoted().trim());
-        juce::MessageManager::callAsync ([this, folder]
-        {
-            // Settings and presets go to a home of this run's own.
-            const TestSupport::ScopedUserFolders home;
-            setApplicationReturnValue (takeAll (folder));
-            quit();
-        });
-    }
-};
-
-// Started as an application, so the framework handles X errors as a standalone program does.
-int main (int argc, char* argv[])
-{
-    juce::JUCEApplicationBase::createInstance = [] () -> juce::JUCEApplicationBase* { return new WindowScreenshots(); };
-    return juce::JUCEApplicationBase::main (argc, (const char**) argv);
+    const TestSupport::ScopedUserFolders home;
+    EXPECT_EQ (takeAll (juce::File (folder)), 0);
 }
