@@ -132,19 +132,26 @@ void UDPReceiver::setConnectionStatus (bool isConnected, const juce::String& rea
     });
 }
 
-void UDPReceiver::processIncomingData (const juce::String& text, const juce::String& senderIp)
+std::optional<UDPReceiver::StreamParts> UDPReceiver::splitStreamText (const juce::String& text)
 {
     // The unit writes {"knobs": [[...],...,[...]], "comp": N}: everything up to the array's
     // closing "]]" is the knobs object, and after the comma and its one space comes the rest.
     const auto end = text.indexOf ("]],");
 
     if (end < 0)
+        return std::nullopt;
+
+    return StreamParts { text.substring (0, end + 2) + "}", "{" + text.substring (end + 4) };
+}
+
+void UDPReceiver::processIncomingData (const juce::String& text, const juce::String& senderIp)
+{
+    auto parts = splitStreamText (text);
+
+    if (! parts)
         return;
 
-    auto knobs = text.substring (0, end + 2) + "}";
-    auto comp = "{" + text.substring (end + 4);
-
-    juce::MessageManager::callAsync ([weak = self, knobs = std::move (knobs), comp = std::move (comp), senderIp]
+    juce::MessageManager::callAsync ([weak = self, knobs = std::move (parts->knobs), comp = std::move (parts->comp), senderIp]
     {
         auto* receiver = weak.get();
 

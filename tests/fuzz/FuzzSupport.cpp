@@ -1,0 +1,50 @@
+#include "FuzzSupport.h"
+
+#include "support/PrivateNetwork.h"
+
+#include <juce_events/juce_events.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <memory>
+
+namespace fuzzing
+{
+void requirePrivateNetwork()
+{
+    static const bool entered = []
+    {
+        simtest::enterPrivateNetwork();
+        return simtest::inPrivateNetwork();
+    }();
+
+    if (! entered)
+        fail ("no private network namespace (run as root or under scripts/in-private-network.sh)");
+}
+
+void startFramework()
+{
+    // Deliberately never destroyed: the process ends right after the last input, and tearing the
+    // framework down under objects a target keeps in its own statics would only add noise.
+    static const auto* framework = []
+    {
+        auto* initialiser = new juce::ScopedJuceInitialiser_GUI();
+        juce::MessageManager::getInstance()->setCurrentThreadAsMessageThread();
+        return initialiser;
+    }();
+
+    juce::ignoreUnused (framework);
+}
+
+void runPostedMessages()
+{
+    juce::MessageManager::getInstance()->runDispatchLoopUntil (1);
+}
+
+void fail (const char* what)
+{
+    std::fprintf (stderr, "fuzz check failed: %s\n", what);
+    std::fflush (stderr);
+    std::abort();
+}
+} // namespace fuzzing
