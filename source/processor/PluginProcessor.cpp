@@ -1,6 +1,7 @@
 #include "processor/PluginProcessor.h"
 
 #include "link/DeviceTreeIdentifiers.h"
+#include "processor/HostStateBlock.h"
 #include "processor/SafeParameters.h"
 
 namespace QAW
@@ -145,7 +146,7 @@ void PluginProcessor::getStateInformation (juce::MemoryBlock& destData)
 
 void PluginProcessor::setStateInformation (const void* data, int sizeInBytes)
 {
-    const auto xml = getXmlFromBinary (data, sizeInBytes);
+    const auto xml = xmlFromStateBlock (data, sizeInBytes);
 
     if (xml == nullptr || ! xml->hasTagName (deviceTreeType.toString()))
         return;
