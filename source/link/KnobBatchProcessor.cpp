@@ -105,12 +105,14 @@ KnobBatchProcessor::~KnobBatchProcessor()
 
 void KnobBatchProcessor::queueKnobValue (const juce::String& id, float value, const juce::String& host, int port) noexcept
 {
-    const auto knob = knobNumber (id);
+    queueKnobValue (knobNumber (id), value, platform::Ipv4Address::parse (host), port);
+}
 
-    if (knob < 0 || ! std::isfinite (value))
+void KnobBatchProcessor::queueKnobValue (int knob, float value, std::optional<platform::Ipv4Address> address, int port) noexcept
+{
+    if (knob < 0 || knob >= numKnobs || ! std::isfinite (value))
         return;
 
-    const auto address = platform::Ipv4Address::parse (host);
     const auto unit = (address && port > 0 && port <= 65535)
                         ? (((std::uint64_t) address->hostOrder << 16) | (std::uint64_t) port)
                         : std::uint64_t { 0 };

@@ -1,11 +1,14 @@
 #pragma once
 
+#include "platform/Ipv4Address.h"
+
 #include <juce_events/juce_events.h>
 
 #include <array>
 #include <atomic>
 #include <cstdint>
 #include <map>
+#include <optional>
 
 /** Carries every control change from the computer to the unit.
 
@@ -34,6 +37,10 @@ public:
     /** Any thread, real-time safe. id is the knob number as text ("0" to "7"); other ids and
         non-finite values are ignored. host is the unit's dotted IPv4 address, port its HTTP port. */
     void queueKnobValue (const juce::String& id, float value, const juce::String& host, int port) noexcept;
+
+    /** The same for a knob number and an address already parsed; nullopt means no unit, and the
+        value is dropped. */
+    void queueKnobValue (int knob, float value, std::optional<platform::Ipv4Address> unitAddress, int port) noexcept;
 
     /** The request path a batch of values produces, e.g. "/knob?1/127/3/64.5". */
     static juce::String buildKnobPath (const std::map<int, float>& values);

@@ -2,6 +2,8 @@
 
 #include "link/DeviceTreeIdentifiers.h"
 
+#include <utility>
+
 namespace QAW
 {
 namespace ids = DeviceTreeIds;
@@ -151,17 +153,41 @@ void UDPReceiver::processIncomingData (const juce::String& text, const juce::Str
     if (! parts)
         return;
 
-    juce::MessageManager::callAsync ([weak = self, knobs = std::move (parts->knobs), comp = std::move (parts->comp), senderIp]
     {
-        auto* receiver = weak.get();
+        const juce::ScopedLock sl (newestDataLock);
+        newestKnobs = std::move (parts->knobs);
+        newestComp = std::move (parts->comp);
+        newestSender = senderIp;
 
-        // The unit may have changed while this was on its way.
-        if (receiver == nullptr || senderIp != receiver->deviceIpValue.toString())
+        if (std::exchange (handOverQueued, true))
             return;
+    }
 
-        receiver->knobsValue = knobs;
-        receiver->compValue = comp;
+    juce::MessageManager::callAsync ([weak = self]
+    {
+        if (auto* receiver = weak.get())
+            receiver->deliverNewestData();
     });
+}
+
+void UDPReceiver::deliverNewestData()
+{
+    juce::String knobs, comp, senderIp;
+
+    {
+        const juce::ScopedLock sl (newestDataLock);
+        knobs = std::move (newestKnobs);
+        comp = std::move (newestComp);
+        senderIp = std::move (newestSender);
+        handOverQueued = false;
+    }
+
+    // The unit may have changed while this was on its way.
+    if (senderIp != deviceIpValue.toString())
+        return;
+
+    knobsValue = knobs;
+    compValue = comp;
 }
 
 //==============================================================================

@@ -15,7 +15,8 @@ namespace QAW
     Follows the device tree's DEVICE_IP and DEVICE_PORT, listens on that port through the
     module's UDP stream hub, and takes only datagrams whose sender is the unit. Each datagram's
     text is split into its "knobs" and "comp" parts, which reach the device tree (as
-    UDP_JSON_DATA_KNOBS and UDP_JSON_DATA_COMP) on the message thread. When the unit falls silent
+    UDP_JSON_DATA_KNOBS and UDP_JSON_DATA_COMP) on the message thread; datagrams that come
+    faster than the message thread takes them are coalesced to the newest. When the unit falls silent
     for more than three seconds the stream counts as lost; every change of that state reaches the
     tree as UDP_CONNECTION_REASON followed by UDP_CONNECTED, so whoever watches the state reads
     the reason of that very change. Nothing is ever sent to the unit.
@@ -66,6 +67,7 @@ public:
 private:
     void bindValues();
     void refreshUnitAddress();
+    void deliverNewestData();
     [[nodiscard]] bool isFromUnit (const juce::String& senderIp) const;
 
     juce::AudioProcessorValueTreeState& parameterState;
@@ -83,6 +85,12 @@ private:
     // thread, which refreshes this whenever the address may have changed.
     juce::CriticalSection unitAddressLock;
     juce::String unitAddress;
+
+    // The newest datagram's two parts, waiting for the message thread. Values are absolute, so
+    // only the newest counts: however fast datagrams come, at most one hand-over is queued.
+    juce::CriticalSection newestDataLock;
+    juce::String newestKnobs, newestComp, newestSender;
+    bool handOverQueued = false;
 
     // Made on the message thread in the constructor, so the receive thread only ever copies an
     // existing reference and never races to create the shared one.

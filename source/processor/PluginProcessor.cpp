@@ -1,8 +1,12 @@
 #include "processor/PluginProcessor.h"
 
 #include "link/DeviceTreeIdentifiers.h"
+#include "link/UDPReceiver.h"
 #include "processor/HostStateBlock.h"
 #include "processor/SafeParameters.h"
+#include "qaw_broadcast/Broadcast.h"
+#include "qaw_device_finder/DeviceFinder.h"
+#include "qaw_tcp_ip/TcpIp.h"
 
 namespace QAW
 {
@@ -11,7 +15,6 @@ namespace ids = DeviceTreeIds;
 namespace
 {
 constexpr int connectionTimerPeriodMs = 500;
-constexpr int poolShutdownTimeoutMs = 10000;
 const juce::Identifier deviceTreeType { "OVL" };
 } // namespace
 
@@ -26,22 +29,30 @@ PluginProcessor::PluginProcessor()
     : juce::AudioProcessor (stereoInAndOut()),
       apvts (*this, nullptr, deviceTreeType, createParameterLayout())
 {
+    // The callback holds only this pointer: the entry goes first in the destructor, before
+    // anything the callback uses.
+    instanceRegistry->addInstance (this, [this] (const juce::String& deviceIp, int knobIndex, float value)
+                                   { onSiblingKnobChange (deviceIp, knobIndex, value); });
+
     startTimer (connectionTimerPeriodMs);
 
     fillKnobTable (knobDescriptors);
     fillButtonTable (buttonDescriptors);
 
+    initialiseDeviceLink();
     setInitialDeviceTreeProperties();
+    apvts.state.addListener (this);
 }
 
 PluginProcessor::~PluginProcessor()
 {
     destroying.exchange (true);
+
+    // No sibling calls into this instance while it is taken apart.
+    instanceRegistry->removeInstance (this);
     stopTimer();
     cancelPendingUpdate();
-
-    // Jobs test the destroying flag and give up; nothing they use goes before they have ended.
-    jobPool.removeAllJobs (true, poolShutdownTimeoutMs);
+    tearDownDeviceLink();
 }
 
 void PluginProcessor::setInitialDeviceTreeProperties()

@@ -2,13 +2,24 @@
 
 #include <juce_audio_processors/juce_audio_processors.h>
 
+#include "link/KnobBatchProcessor.h"
 #include "processor/ControlTables.h"
+#include "processor/InstanceRegistry.h"
+#include "processor/UnitLinkSnapshot.h"
 
+#include <array>
 #include <atomic>
+#include <cstdint>
+#include <memory>
 #include <mutex>
 
 namespace QAW
 {
+class Broadcast;
+class DeviceFinder;
+class TcpIp;
+class UDPReceiver;
+
 /** The audio processor of every deliverable.
 
     It passes audio through untouched and mirrors the unit's front panel through its parameters.
@@ -20,7 +31,9 @@ namespace QAW
 */
 class PluginProcessor final : public juce::AudioProcessor,
                               private juce::Timer,
-                              private juce::AsyncUpdater
+                              private juce::AsyncUpdater,
+                              private juce::AudioProcessorValueTreeState::Listener,
+                              private juce::ValueTree::Listener
 {
 public:
     PluginProcessor();
@@ -59,6 +72,13 @@ public:
     /** Serial of the unit whose settings this instance holds (thread-safe copy). */
     juce::String getHeldSerial() const;
 
+    /** Any thread: changes of knob index (0 to 7) in the next 50 ms are echoes of a value the
+        unit or a sibling instance set, and are not sent back. */
+    void markKnobEcho (int index) noexcept;
+
+    static constexpr int numKnobs = KnobBatchProcessor::numKnobs;
+    static constexpr std::int64_t echoWindowMs = 50;
+
     juce::AudioProcessorValueTreeState apvts;
     const juce::String deviceName { "OVL" };
 
@@ -76,14 +96,47 @@ private:
     void applyBypassChange (bool bypassed);
     void setInitialDeviceTreeProperties();
 
+    // Device-link start-up and teardown (DeviceLinkStartup.cpp).
+    void initialiseDeviceLink();
+    void tearDownDeviceLink();
+
+    // Outgoing knob changes (OutgoingKnobChanges.cpp).
+    void parameterChanged (const juce::String& parameterID, float newValue) override;
+    void onSiblingKnobChange (const juce::String& deviceIp, int knobIndex, float value);
+    [[nodiscard]] bool isEcho (int index) const noexcept;
+
+    // Incoming unit data (IncomingUnitData.cpp).
+    void applyDeviceData (const juce::String& json, const juce::String& ip);
+    void setKnobFromDevice (int index, float value);
+    void setParameterFromDevice (int index, float value);
+    void recordOverrideFlag (int index, bool flag);
+
+    // Device-tree reactions (DeviceTreeReactions.cpp).
+    void valueTreePropertyChanged (juce::ValueTree& changed, const juce::Identifier& property) override;
+    void valueTreeRedirected (juce::ValueTree&) override;
+
     std::atomic<bool> hostReleased { false };
     juce::ThreadPool jobPool { 3 };
+    std::shared_ptr<InstanceRegistry> instanceRegistry { InstanceRegistry::get() };
     mutable std::mutex serialMutex;
     juce::String heldSerial;
+    std::unique_ptr<DeviceFinder> deviceFinder;
+    std::unique_ptr<TcpIp> tcpIp;
+    std::unique_ptr<Broadcast> broadcast;
+    std::unique_ptr<UDPReceiver> udpReceiver;
+    juce::Value pluginInitValue;
     std::atomic<bool> destroying { false };
     std::atomic<bool> editorOpenedOnce { false };
     std::atomic<bool> hostBypassed { false };
     std::atomic<bool> linkReady { false };
+
+    // Monotonic milliseconds before which a change of each knob counts as an echo.
+    std::array<std::atomic<std::int64_t>, numKnobs> echoDeadlines {};
+
+    // What the parameter listener may know of the unit on any thread; follows the device tree.
+    UnitLinkSnapshot linkSnapshot { apvts.state };
+
+    KnobBatchProcessor knobSender;
 
     JUCE_DECLARE_WEAK_REFERENCEABLE (PluginProcessor)
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (PluginProcessor)

@@ -61,6 +61,23 @@ std::string numberedDatagram (int n)
 juce::String numberedKnobs (int n) { return "{\"knobs\": [[" + juce::String (n) + ",0,0,0,0]]}"; }
 juce::String numberedComp (int n) { return "{\"comp\": " + juce::String (n) + "}"; }
 
+/** Counts the datagrams of a port; subscribed after a receiver, it hears each one only after
+    the receiver has. */
+struct DatagramCounter final : QAW::UdpStreamHub::Listener
+{
+    void onDatagram (const juce::String&, const juce::String&) override { ++count; }
+    void onPoll() override {}
+
+    std::atomic<int> count { 0 };
+};
+
+/** Returns once everything posted to the message thread before the call has run. */
+void flushMessageQueue()
+{
+    auto done = std::make_shared<bool> (false);
+    juce::MessageManager::callAsync ([done] { *done = true; });
+    ASSERT_TRUE (pumpUntil ([&] { return *done; }));
+}
 /** One receiver on a parameter state, and the simulated unit at 127.0.0.1 that sends to it. */
 struct ReceiverRig
 {
@@ -78,6 +95,19 @@ struct ReceiverRig
     {
         unit->setStreamDestination ("127.0.0.1", port);
         return unit->sendRawDatagram (bytes, copies, from);
+    }
+
+    /** Sends and waits until the receiver has taken the datagram and its hand-over, if any,
+        has reached the tree, so that a later datagram cannot replace it on the way. */
+    bool sendAndSettle (const std::string& bytes, int port, const std::string& from = {}, int copies = 1)
+    {
+        auto hub = QAW::UdpStreamHub::get();
+        DatagramCounter counter; // subscribed after the receiver, so it hears each datagram later
+        hub->subscribe (port, &counter);
+        const auto arrived = send (bytes, port, from, copies) && pumpUntil ([&] { return counter.count == copies; });
+        flushMessageQueue();
+        hub->unsubscribe (port, &counter);
+        return arrived;
     }
 
     /** Sends datagram n and waits for its knobs to reach the tree: everything sent before it
@@ -103,23 +133,6 @@ struct ReceiverRig
     std::unique_ptr<QAW::UDPReceiver> receiver;
 };
 
-/** Counts the datagrams of a port; subscribed after a receiver, it hears each one only after
-    the receiver has. */
-struct DatagramCounter final : QAW::UdpStreamHub::Listener
-{
-    void onDatagram (const juce::String&, const juce::String&) override { ++count; }
-    void onPoll() override {}
-
-    std::atomic<int> count { 0 };
-};
-
-/** Returns once everything posted to the message thread before the call has run. */
-void flushMessageQueue()
-{
-    auto done = std::make_shared<bool> (false);
-    juce::MessageManager::callAsync ([done] { *done = true; });
-    ASSERT_TRUE (pumpUntil ([&] { return *done; }));
-}
 } // namespace
 
 TEST (UDPReceiver, TheUnitsStreamConnectsItAndFillsTheTree)
@@ -200,7 +213,7 @@ TEST (UDPReceiver, OnlyTheUnitsOwnAddressIsHeard)
         rig.recorder.clear();
 
         const auto probe = ++n;
-        ASSERT_TRUE (rig.send (numberedDatagram (probe), port, c.sender));
+        ASSERT_TRUE (rig.sendAndSettle (numberedDatagram (probe), port, c.sender));
         ASSERT_TRUE (rig.sendMarker (++n, port, c.deviceIp));
 
         const auto heard = std::find (rig.recorder.knobs.begin(), rig.recorder.knobs.end(), numberedKnobs (probe))
@@ -322,7 +335,7 @@ TEST (UDPReceiver, EachDatagramIsSplitIntoItsKnobsAndItsComp)
         SCOPED_TRACE (c.name);
         rig.recorder.clear();
 
-        ASSERT_TRUE (rig.send (c.datagram, port, {}, c.copies));
+        ASSERT_TRUE (rig.sendAndSettle (c.datagram, port, {}, c.copies));
         ASSERT_TRUE (rig.sendMarker (++marker, port));
 
         auto expectedKnobs = c.knobs;
@@ -387,4 +400,34 @@ TEST (UDPReceiver, WorkQueuedForADeletedReceiverDoesNothing)
     EXPECT_FALSE (rig.tree().hasProperty (ids::UDP_CONNECTED));
 
     hub->unsubscribe (port, &counter);
+}
+
+TEST (UDPReceiver, AFloodReachesTheTreeAsItsNewestDatagramOnly)
+{
+    constexpr int port = 48081;
+    ReceiverRig rig;
+    ASSERT_TRUE (rig.connect (port));
+
+    auto hub = QAW::UdpStreamHub::get();
+    DatagramCounter counter;
+    hub->subscribe (port, &counter);
+    rig.recorder.clear();
+
+    // The message thread is busy elsewhere (its loop does not run) while the datagrams come.
+    constexpr int datagrams = 200;
+
+    for (int n = 1; n <= datagrams; ++n)
+        ASSERT_TRUE (rig.send (numberedDatagram (n), port));
+
+    const auto deadline = std::chrono::steady_clock::now() + 5s;
+
+    while (counter.count < datagrams && std::chrono::steady_clock::now() < deadline)
+        std::this_thread::sleep_for (1ms);
+
+    ASSERT_EQ (counter.count, datagrams);
+    hub->unsubscribe (port, &counter);
+    flushMessageQueue();
+
+    EXPECT_EQ (rig.recorder.knobs, std::vector<juce::String> { numberedKnobs (datagrams) });
+    EXPECT_EQ (rig.recorder.comps, std::vector<juce::String> { numberedComp (datagrams) });
 }

@@ -1,0 +1,73 @@
+#include "processor/PluginProcessor.h"
+
+#include "link/DeviceTreeIdentifiers.h"
+#include "link/DeviceTreePublisher.h"
+#include "platform/MonotonicClock.h"
+#include "processor/DeviceLinkSettings.h"
+#include "processor/ParameterIds.h"
+
+namespace QAW
+{
+namespace ids = DeviceTreeIds;
+
+// Runs on whichever thread changed the value, the host's audio thread included: it reads only
+// atomics (the echo deadlines and the unit snapshot), takes no lock and allocates nothing. Only
+// a change made on the message thread reads the tree, to pass it on to sibling instances.
+void PluginProcessor::parameterChanged (const juce::String& parameterID, float newValue)
+{
+    if (parameterID == ParameterIds::deviceStyleGreen)
+        return;
+
+    const auto index = DeviceLinkSettings::leadingInteger (parameterID.toRawUTF8());
+
+    if (index < 0 || index >= numKnobs)
+        return;
+
+    const auto knob = (int) index;
+
+    if (isEcho (knob))
+        return;
+
+    // The person at the unit's front panel has this knob; sending would fight them.
+    if (linkSnapshot.isOverridden (knob))
+        return;
+
+    // While the unit's values are being taken over nothing goes back to it.
+    if (linkSnapshot.isInitialSyncRunning())
+        return;
+
+    knobSender.queueKnobValue (knob, newValue, linkSnapshot.unitAddress(), linkSnapshot.httpPort());
+
+    if (DeviceTreePublisher::onMessageThread())
+        instanceRegistry->notifyOtherInstances (this, apvts.state[ids::DEVICE_IP].toString(), knob, newValue);
+}
+
+bool PluginProcessor::isEcho (int index) const noexcept
+{
+    return (std::int64_t) platform::monotonicMilliseconds() < echoDeadlines[(size_t) index].load();
+}
+
+void PluginProcessor::markKnobEcho (int index) noexcept
+{
+    if (index < 0 || index >= numKnobs)
+        return;
+
+    echoDeadlines[(size_t) index].store ((std::int64_t) platform::monotonicMilliseconds() + echoWindowMs);
+}
+
+// Message thread, called through the registry by the instance where the change was made; that
+// instance has already queued the value for the unit, so this one only shows it.
+void PluginProcessor::onSiblingKnobChange (const juce::String& deviceIp, int knobIndex, float value)
+{
+    if (deviceIp.isEmpty() || deviceIp != apvts.state[ids::DEVICE_IP].toString())
+        return;
+
+    auto* parameter = apvts.getParameter (juce::String (knobIndex));
+
+    if (parameter == nullptr)
+        return;
+
+    markKnobEcho (knobIndex);
+    parameter->setValueNotifyingHost (parameter->convertTo0to1 (value));
+}
+} // namespace QAW

@@ -1,0 +1,136 @@
+#include <gtest/gtest.h>
+
+#include "processor/ParameterIds.h"
+#include "processor/UnitRig.h"
+
+#include <functional>
+#include <thread>
+
+namespace ids = QAW::DeviceTreeIds;
+using namespace UnitRig;
+using Requests = std::vector<std::vector<sim::KnobPair>>;
+using TestSupport::pumpFor;
+
+namespace
+{
+/** Long enough for a batch tick, a request and a sibling's stray request to arrive. */
+constexpr int quietMs = 100;
+
+/** Two instances on one unit and a third on another unit. */
+struct OutgoingRig
+{
+    OutgoingRig()
+    {
+        EXPECT_TRUE (attach (first, "127.0.0.1"));
+        EXPECT_TRUE (attach (sibling, "127.0.0.1"));
+        EXPECT_TRUE (attach (elsewhere, "127.0.0.2"));
+    }
+
+    Environment environment;
+    std::unique_ptr<sim::Unit> unit = startUnit ("127.0.0.1", "1111111111");
+    std::unique_ptr<sim::Unit> otherUnit = startUnit ("127.0.0.2", "2222222222");
+    QAW::PluginProcessor first, sibling, elsewhere;
+};
+
+void markOverridden (QAW::PluginProcessor& processor, int knob)
+{
+    juce::ValueTree record (ids::MANUAL_OVERRIDE);
+    record.setProperty (ids::MANUAL_OVERRIDE, true, nullptr);
+    processor.apvts.state.getChildWithProperty ("id", juce::String (knob)).appendChild (record, nullptr);
+}
+} // namespace
+
+TEST (OutgoingKnobChanges, ReachTheUnitOnceAndMirrorIntoSiblingsOnlyWhenTheyShould)
+{
+    OutgoingRig rig;
+
+    struct Case
+    {
+        const char* name;
+        int knob;
+        std::function<void (OutgoingRig&)> act;
+        Requests expected;
+        float siblingValue;
+    };
+
+    const Case cases[] = {
+        { "a window change is sent once and mirrored", 1,
+          [] (OutgoingRig& r) { setFromWindow (r.first, "1", 100.0f); }, { { { 1, 100.0 } } }, 100.0f },
+        { "bypass takes the same road", 0,
+          [] (OutgoingRig& r) { setFromWindow (r.first, "0", 1.0f); }, { { { 0, 1.0 } } }, 1.0f },
+        { "nothing while the initial synchronisation runs", 2,
+          [] (OutgoingRig& r)
+          {
+              r.first.apvts.state.setProperty (ids::PLUGIN_INIT, true, nullptr);
+              setFromWindow (r.first, "2", 50.0f);
+              r.first.apvts.state.setProperty (ids::PLUGIN_INIT, false, nullptr);
+          },
+          {}, 0.0f },
+        { "the colour edition never reaches the unit", 3,
+          [] (OutgoingRig& r) { setFromWindow (r.first, QAW::ParameterIds::deviceStyleGreen, 0.0f); }, {}, 0.0f },
+        { "an echo within its window is not sent", 3,
+          [] (OutgoingRig& r)
+          {
+              r.first.markKnobEcho (3);
+              setFromWindow (r.first, "3", 30.0f);
+          },
+          {}, 0.0f },
+        { "a change after the echo window is sent", 4,
+          [] (OutgoingRig& r)
+          {
+              r.first.markKnobEcho (4);
+              const auto marked = juce::Time::getMillisecondCounterHiRes();
+              TestSupport::pumpUntil ([&] { return juce::Time::getMillisecondCounterHiRes() - marked >= 60.0; });
+              setFromWindow (r.first, "4", 40.0f);
+          },
+          { { { 4, 40.0 } } }, 40.0f },
+        { "a change off the message thread is sent, not mirrored", 5,
+          [] (OutgoingRig& r)
+          {
+              auto* parameter = r.first.apvts.getParameter ("5");
+              std::thread ([parameter] { parameter->setValueNotifyingHost (parameter->convertTo0to1 (55.0f)); }).join();
+          },
+          { { { 5, 55.0 } } }, 0.0f },
+        { "a knob the unit flags as overridden is withheld", 6,
+          [] (OutgoingRig& r)
+          {
+              markOverridden (r.first, 6);
+              setFromWindow (r.first, "6", 66.0f);
+          },
+          {}, 0.0f },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.name);
+        rig.unit->clearObservations();
+
+        c.act (rig);
+
+        if (! c.expected.empty())
+            ASSERT_TRUE (waitForRequests (*rig.unit, c.expected.size()));
+
+        // Time for a sibling's or a second request that must not come.
+        pumpFor (quietMs);
+
+        EXPECT_EQ (requestsTo (*rig.unit), c.expected);
+        EXPECT_EQ (valueOf (rig.sibling, c.knob), c.siblingValue);
+        EXPECT_EQ (valueOf (rig.elsewhere, c.knob), 0.0f);
+        EXPECT_TRUE (rig.otherUnit->knobRequests().empty());
+    }
+}
+
+TEST (OutgoingKnobChanges, AnInstanceWithoutAUnitSendsAndMirrorsNothing)
+{
+    Environment environment;
+    auto unit = startUnit ("127.0.0.1", "1111111111");
+    QAW::PluginProcessor lonely, other;
+    lonely.apvts.state.setProperty (ids::PLUGIN_INIT, false, nullptr);
+    ASSERT_TRUE (attach (other, "127.0.0.1"));
+
+    setFromWindow (lonely, "1", 10.0f);
+    pumpFor (quietMs);
+
+    EXPECT_TRUE (unit->knobRequests().empty());
+    EXPECT_EQ (valueOf (other, 1), 0.0f);
+}
