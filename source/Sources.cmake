@@ -17,15 +17,23 @@ set(ORVALITH_SHARED_SOURCES
     ${PROJECT_SOURCE_DIR}/modules/qaw_broadcast/Broadcast.cpp
     ${PROJECT_SOURCE_DIR}/modules/qaw_device_finder/DeviceFinder.cpp
     ${PROJECT_SOURCE_DIR}/modules/qaw_tcp_ip/TcpIp.cpp
+    ${PROJECT_SOURCE_DIR}/source/processor/ConnectionManager.cpp
+    ${PROJECT_SOURCE_DIR}/source/processor/ConnectionReactions.cpp
     ${PROJECT_SOURCE_DIR}/source/processor/ControlTables.cpp
     ${PROJECT_SOURCE_DIR}/source/processor/DeviceLinkSettings.cpp
     ${PROJECT_SOURCE_DIR}/source/processor/DeviceLinkStartup.cpp
+    ${PROJECT_SOURCE_DIR}/source/processor/DeviceSettingsFile.cpp
     ${PROJECT_SOURCE_DIR}/source/processor/DeviceTreeReactions.cpp
+    ${PROJECT_SOURCE_DIR}/source/processor/HostState.cpp
     ${PROJECT_SOURCE_DIR}/source/processor/HostStateBlock.cpp
+    ${PROJECT_SOURCE_DIR}/source/processor/HostStateSnapshot.cpp
     ${PROJECT_SOURCE_DIR}/source/processor/IncomingUnitData.cpp
     ${PROJECT_SOURCE_DIR}/source/processor/InstanceRegistry.cpp
+    ${PROJECT_SOURCE_DIR}/source/processor/ManualConnection.cpp
     ${PROJECT_SOURCE_DIR}/source/processor/OutgoingKnobChanges.cpp
     ${PROJECT_SOURCE_DIR}/source/processor/ParameterLayout.cpp
     ${PROJECT_SOURCE_DIR}/source/processor/PluginProcessor.cpp
+    ${PROJECT_SOURCE_DIR}/source/processor/RescanAndIdentify.cpp
     ${PROJECT_SOURCE_DIR}/source/processor/SafeParameters.cpp
-    ${PROJECT_SOURCE_DIR}/source/processor/UnitLinkSnapshot.cpp)
+    ${PROJECT_SOURCE_DIR}/source/processor/UnitLinkSnapshot.cpp
+    ${PROJECT_SOURCE_DIR}/source/processor/UnitProbe.cpp)

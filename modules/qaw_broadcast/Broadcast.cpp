@@ -85,6 +85,9 @@ Broadcast::~Broadcast()
 //==============================================================================
 int Broadcast::broadcastToAllInterfaces()
 {
+    if (shutDown.load())
+        return 1;
+
     writeLogLine ("Start Broadcast To All Interfaces", startLogLine);
     stopRequested = false;
     publishPropertyAsync (ids::BROADCAST, true);
@@ -125,7 +128,7 @@ int Broadcast::broadcastToAllInterfaces()
     for (const auto target : targets)
         pool.addJob (new BroadcastJob (this, target, onJobDone), true);
 
-    while (pending->load() > 0 && ! stopRequested.load())
+    while (pending->load() > 0 && ! shouldStop())
         juce::Thread::sleep (5);
 
     writeLogLine ("Ended Broadcast To All Interfaces", endLogLine);
@@ -134,7 +137,7 @@ int Broadcast::broadcastToAllInterfaces()
 
 int Broadcast::probeInterface (juce::uint32 target, const platform::CancelCheck& cancelled)
 {
-    const auto stop = [this, &cancelled] { return stopRequested.load() || (cancelled && cancelled()); };
+    const auto stop = [this, &cancelled] { return shouldStop() || (cancelled && cancelled()); };
 
     // Whatever the outcome, BROADCAST falls when a probe ends; the socket closes with its scope.
     const auto finish = [this] (int result)
@@ -236,6 +239,9 @@ bool Broadcast::hasStoredSerial() const
 //==============================================================================
 void Broadcast::publishPropertyAsync (const juce::Identifier& id, const juce::var& value)
 {
+    if (unitChoiceLeftToOwner.load() && id == ids::SERIAL)
+        return;
+
     DeviceTreePublisher::publishProperty (treeCopy.tree(), id, value);
 }
 

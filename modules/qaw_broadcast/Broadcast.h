@@ -86,8 +86,13 @@ public:
         kind unitName. A unit answers NAME: "SERIAL" (ten characters). */
     static std::optional<juce::String> readReply (const char* bytes, int size, const juce::String& unitName);
 
-    /** Any thread: sets a device-tree property on the message thread. */
+    /** Any thread: sets a device-tree property on the message thread. While the owner chooses
+        the unit itself, SERIAL is left out. */
     void publishPropertyAsync (const juce::Identifier& id, const juce::var& value);
+
+    /** Thread that owns the tree, before any sweep: a sweep still lists what it finds, but
+        writing a found unit's serial into the tree is left to the owner. */
+    void setUnitChoiceLeftToOwner (bool leftToOwner) noexcept { unitChoiceLeftToOwner.store (leftToOwner); }
 
     /** Any thread: replaces the entries of the tree's current DEVICE_IP_LIST with this sweep's
         units, on the message thread. */
@@ -110,12 +115,21 @@ public:
     /** Raised by the owner (any thread) to end a running sweep and its probes early. */
     std::atomic<bool> stopRequested { false };
 
+    /** Raised once by the owner (any thread) when it goes away. A sweep clears stopRequested
+        when it starts, so a sweep that a worker begins just after the owner raised that flag
+        would run to its end; this flag is never cleared, and such a sweep ends at once. */
+    std::atomic<bool> shutDown { false };
+
+    /** Any thread: whether running sweeps and probes should end now. */
+    [[nodiscard]] bool shouldStop() const noexcept { return stopRequested.load() || shutDown.load(); }
+
 private:
     void handleDatagram (const char* bytes, int size, const juce::String& senderIp);
     void rebuildPublishedList (const DeviceList& list);
     [[nodiscard]] bool hasStoredSerial() const;
     void writeLogLine (const juce::String& message, int line) const;
 
+    std::atomic<bool> unitChoiceLeftToOwner { false };
     juce::ValueTree& deviceTree;
     const juce::String deviceName;
     DeviceTreeSnapshot treeCopy;

@@ -75,6 +75,9 @@ DeviceFinder::~DeviceFinder() = default;
 //==============================================================================
 void DeviceFinder::publishProperty (const juce::Identifier& id, const juce::var& value) const
 {
+    if (unitChoiceLeftToOwner.load() && (id == ids::DEVICE_IP || id == ids::SERIAL || id == ids::DEVICE_PORT))
+        return;
+
     DeviceTreePublisher::publishProperty (treeCopy.tree(), id, value);
 }
 

@@ -4,6 +4,8 @@
 
 #include <juce_data_structures/juce_data_structures.h>
 
+#include <atomic>
+
 namespace QAW
 {
 class Broadcast;
@@ -29,8 +31,14 @@ public:
     /** Thread that owns the device tree; leaves every child in the tree. */
     ~DeviceFinder();
 
-    /** Any thread: sets a device-tree property, at once on the message thread, else posted there. */
+    /** Any thread: sets a device-tree property, at once on the message thread, else posted there.
+        While the owner chooses the unit itself, DEVICE_IP, SERIAL and DEVICE_PORT are left out. */
     void publishProperty (const juce::Identifier& id, const juce::var& value) const;
+
+    /** Thread that owns the tree, before any search: the finder still searches and answers, but
+        writing the unit it found into the tree (address, serial, data port) is left to the
+        owner, which applies only a unit it has chosen. */
+    void setUnitChoiceLeftToOwner (bool leftToOwner) noexcept { unitChoiceLeftToOwner.store (leftToOwner); }
 
     /** Any thread: appends a child to the device tree by the same rule. */
     void appendChildToRoot (juce::ValueTree child) const;
@@ -89,6 +97,7 @@ private:
     void writeLogLine (int code, const juce::String& message, int line) const;
     [[nodiscard]] juce::String storedText (const juce::Identifier& id) const;
 
+    std::atomic<bool> unitChoiceLeftToOwner { false };
     TcpIp* const client;
     Broadcast* const broadcast;
     juce::ValueTree& deviceTree;

@@ -74,4 +74,8 @@ static const juce::Identifier UDP_CONNECTION_REASON { "UDP_CONNECTION_REASON" };
 static const juce::Identifier UDP_JSON_DATA_KNOBS { "UDP_JSON_DATA_KNOBS" };
 static const juce::Identifier UDP_JSON_DATA_COMP { "UDP_JSON_DATA_COMP" };
 static const juce::Identifier HTTP_PORT { "HTTP_PORT" };
+
+// Outside the shared vocabulary: only the processor and the window use it. Why this instance
+// holds no unit; empty when there is nothing to say.
+static const juce::Identifier ARBITRATION_REASON { "ARBITRATION_REASON" };
 } // namespace QAW::DeviceTreeIds

@@ -5,6 +5,7 @@
 #include "qaw_broadcast/Broadcast.h"
 #include "qaw_device_finder/DeviceFinder.h"
 #include "qaw_tcp_ip/TcpIp.h"
+#include "link/LogWriter.h"
 #include "processor/DeviceLinkSettings.h"
 
 namespace QAW
@@ -40,20 +41,31 @@ void PluginProcessor::initialiseDeviceLink()
     broadcast = std::make_unique<Broadcast> (name, tree);
     tcpIp = std::make_unique<TcpIp> (name, tree);
     deviceFinder = std::make_unique<DeviceFinder> (tcpIp.get(), broadcast.get(), tree);
+
+    // Which unit is in use is the connection manager's choice alone: the finder and the sweep
+    // report what they find, but never write a unit's address, serial or port into the tree.
+    broadcast->setUnitChoiceLeftToOwner (true);
+    deviceFinder->setUnitChoiceLeftToOwner (true);
     udpReceiver = std::make_unique<UDPReceiver> (apvts);
 }
 
 void PluginProcessor::tearDownDeviceLink()
 {
     // Running sweeps and HTTP waits give up at their next check, so the pool empties quickly.
+    // The shut-down flag also stops a sweep that a job starts from now on.
     if (broadcast != nullptr)
+    {
+        broadcast->shutDown = true;
         broadcast->stopRequested = true;
+    }
 
     if (tcpIp != nullptr)
         tcpIp->cancelPendingWork();
 
-    // Jobs test the destroying flag and give up; nothing they use goes before they have ended.
-    jobPool.removeAllJobs (true, poolShutdownTimeoutMs);
+    // Jobs test the destroying flag and give up; nothing they use goes before they have ended,
+    // so a job that outlives the bounded wait is waited for again rather than freed under.
+    while (! jobPool.removeAllJobs (true, poolShutdownTimeoutMs))
+        writeLog (1, "Processor jobs still running at shutdown", __FILE__, __LINE__, deviceName.toStdString());
 
     // Ends the subscription to the module's receive thread.
     udpReceiver.reset();

@@ -16,6 +16,8 @@ void PluginProcessor::valueTreePropertyChanged (juce::ValueTree& changed, const 
         applyDeviceData (changed[ids::UDP_JSON_DATA_COMP].toString(), changed[ids::DEVICE_IP].toString());
     else if (property == ids::PLUGIN_INIT && (bool) changed[ids::PLUGIN_INIT])
         applyDeviceData (changed[ids::UDP_JSON_DATA_KNOBS].toString(), changed[ids::DEVICE_IP].toString());
+    else
+        reactToLinkProperty (changed, property);
 }
 
 void PluginProcessor::valueTreeRedirected (juce::ValueTree&)

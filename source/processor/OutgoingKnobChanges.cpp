@@ -32,8 +32,9 @@ void PluginProcessor::parameterChanged (const juce::String& parameterID, float n
     if (linkSnapshot.isOverridden (knob))
         return;
 
-    // While the unit's values are being taken over nothing goes back to it.
-    if (linkSnapshot.isInitialSyncRunning())
+    // While the unit's values are being taken over nothing goes back to it; restored values
+    // reach the unit only once the unit they belong to is applied.
+    if (linkSnapshot.isInitialSyncRunning() || restoringState.load())
         return;
 
     knobSender.queueKnobValue (knob, newValue, linkSnapshot.unitAddress(), linkSnapshot.httpPort());

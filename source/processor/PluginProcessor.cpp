@@ -2,8 +2,7 @@
 
 #include "link/DeviceTreeIdentifiers.h"
 #include "link/UDPReceiver.h"
-#include "processor/HostStateBlock.h"
-#include "processor/SafeParameters.h"
+#include "processor/IdentifyBlinker.h"
 #include "qaw_broadcast/Broadcast.h"
 #include "qaw_device_finder/DeviceFinder.h"
 #include "qaw_tcp_ip/TcpIp.h"
@@ -122,23 +121,13 @@ void PluginProcessor::handleAsyncUpdate()
         applyBypassChange (hostBypassed.load());
 }
 
-void PluginProcessor::applyBypassChange (bool bypassed)
-{
-    hostReleased.store (bypassed);
-}
-
-void PluginProcessor::timerCallback()
-{
-    if (destroying.load())
-        return;
-
-    linkReady.store (true);
-}
 
 //==============================================================================
 juce::AudioProcessorEditor* PluginProcessor::createEditor()
 {
-    editorOpenedOnce.exchange (true);
+    if (! editorOpenedOnce.exchange (true))
+        kickReconnect();
+
     return new juce::GenericAudioProcessorEditor (*this);
 }
 
@@ -149,40 +138,6 @@ juce::String PluginProcessor::getHeldSerial() const
     return heldSerial;
 }
 
-void PluginProcessor::getStateInformation (juce::MemoryBlock& destData)
-{
-    if (auto xml = apvts.copyState().createXml())
-        copyXmlToBinary (*xml, destData);
-}
-
-void PluginProcessor::setStateInformation (const void* data, int sizeInBytes)
-{
-    const auto xml = xmlFromStateBlock (data, sizeInBytes);
-
-    if (xml == nullptr || ! xml->hasTagName (deviceTreeType.toString()))
-        return;
-
-    {
-        const std::lock_guard<std::mutex> lock (serialMutex);
-        heldSerial = xml->getStringAttribute (ids::SERIAL.toString());
-    }
-
-    for (auto* element : xml->getChildWithTagNameIterator ("PARAM"))
-    {
-        const auto id = element->getStringAttribute ("id");
-
-        if (id.isEmpty())
-            continue;
-
-        if (auto* parameter = apvts.getParameter (id))
-        {
-            const auto value = sanitiseParameterValue (*parameter, element->getDoubleAttribute ("value", 0.0));
-            parameter->setValueNotifyingHost (parameter->convertTo0to1 (value));
-        }
-    }
-
-    linkReady.store (true);
-}
 } // namespace QAW
 
 juce::AudioProcessor* JUCE_CALLTYPE createPluginFilter()

@@ -3,14 +3,18 @@
 #include <juce_audio_processors/juce_audio_processors.h>
 
 #include "link/KnobBatchProcessor.h"
+#include "link/DeviceList.h"
 #include "processor/ControlTables.h"
+#include "processor/HostStateSnapshot.h"
 #include "processor/InstanceRegistry.h"
+#include "processor/ReconnectRequest.h"
 #include "processor/UnitLinkSnapshot.h"
 
 #include <array>
 #include <atomic>
 #include <cstdint>
 #include <memory>
+#include <functional>
 #include <mutex>
 
 namespace QAW
@@ -79,6 +83,35 @@ public:
     static constexpr int numKnobs = KnobBatchProcessor::numKnobs;
     static constexpr std::int64_t echoWindowMs = 50;
 
+    //==============================================================================
+    // Finding and keeping the unit (ConnectionManager.cpp, UnitProbe.cpp, ManualConnection.cpp,
+    // RescanAndIdentify.cpp, ConnectionReactions.cpp).
+
+    /** Message thread: points the instance at ip after a TCP test of it (up to 5 s, blocking).
+        Afterwards currentDeviceIp is ip when it was accepted and empty when it was refused. */
+    void connectToDevice (const juce::String& ip);
+
+    /** Message thread: drops the connection and searches again, coming back to the same unit. */
+    void rescanDevices();
+
+    /** Message thread: makes the unit in use blink its Bypass button for about 6 s. */
+    void startIdentify();
+
+    /** Address last accepted by connectToDevice; message thread only. */
+    juce::String currentDeviceIp;
+
+    static constexpr int probePort = 50002;
+    static constexpr int attemptProbeWindowMs = 1500;
+    static constexpr int sweepProbeWindowMs = 1200;
+    static constexpr int reconnectIntervalMs = 5000;
+    static constexpr int sweepIntervalMs = 15000;
+    static constexpr int sweepJitterRangeMs = 5000;
+    static constexpr int identifyPeriodMs = 300;
+    static constexpr int identifyBlinks = 20;
+
+    /** A sender flood must not become unbounded HTTP questions: a probe asks at most this many. */
+    static constexpr int maxProbeCandidates = 16;
+
     juce::AudioProcessorValueTreeState apvts;
     const juce::String deviceName { "OVL" };
 
@@ -115,6 +148,41 @@ private:
     void valueTreePropertyChanged (juce::ValueTree& changed, const juce::Identifier& property) override;
     void valueTreeRedirected (juce::ValueTree&) override;
 
+    // Connection manager (ConnectionManager.cpp): timer, sweeps, kicks, attempts, apply step.
+    void runDiscoverySweep();
+    void kickReconnect();
+    void attemptReconnect (const ReconnectRequest& request);
+    [[nodiscard]] juce::String chooseAlone (const ReconnectRequest& request, juce::String& chosenSerial);
+    void applyReconnect (const ChosenUnit& unit);
+    void pushParameterValues (const juce::String& ip);
+    [[nodiscard]] bool unitAcceptsTcp (const juce::String& ip) const;
+
+    // Unit probing (UnitProbe.cpp).
+    [[nodiscard]] DeviceList probeForUnits (int windowMs);
+    static void publishDeviceList (juce::WeakReference<PluginProcessor> self, const DeviceList& list);
+    static void setArbitrationReason (juce::WeakReference<PluginProcessor> self, const juce::String& text);
+
+    // Manual connection (ManualConnection.cpp).
+    void acceptDeviceAddress (const juce::String& ip);
+    void refuseDeviceAddress (bool takeOverUnitValues);
+
+    // Rescan and identify (RescanAndIdentify.cpp).
+    class IdentifyBlinker;
+    void sendBypassToDevice (float value);
+
+    // Reactions to the link's reports, and the host bypass (ConnectionReactions.cpp).
+    void reactToLinkProperty (juce::ValueTree& changed, const juce::Identifier& property);
+    void checkUnitStillReachable();
+    void askUnitForDataPort();
+
+    // Host state (HostState.cpp).
+    void applyRestoredUnitOnMessageThread (bool rightUnitAtAddress);
+    [[nodiscard]] bool isConnectedTo (const juce::String& serial) const;
+
+    [[nodiscard]] bool isConnectedInTree() const;
+    [[nodiscard]] int httpPortInTree() const;
+    void postToMessageThread (std::function<void (PluginProcessor&)> work);
+
     std::atomic<bool> hostReleased { false };
     juce::ThreadPool jobPool { 3 };
     std::shared_ptr<InstanceRegistry> instanceRegistry { InstanceRegistry::get() };
@@ -130,6 +198,19 @@ private:
     std::atomic<bool> hostBypassed { false };
     std::atomic<bool> linkReady { false };
 
+    // Connection manager state; the flags are read and written on several threads.
+    std::mutex discoveryMutex;
+    std::atomic<bool> reconnectInFlight { false };
+    std::atomic<bool> applyingReconnect { false };
+    std::atomic<bool> sweepInFlight { false };
+    std::atomic<std::int64_t> lastKickMs { 0 };  // monotonic; 0 means "kick at the next tick"
+    std::int64_t lastSweepMs = 0;                 // monotonic; timer only
+    std::int64_t sweepJitterMs = 0;               // timer only
+    std::atomic<bool> pushParametersOnConnect { false };
+
+    // Set while a host state restore sets the parameters: none of them goes to the unit then.
+    std::atomic<bool> restoringState { false };
+
     // Monotonic milliseconds before which a change of each knob counts as an echo.
     std::array<std::atomic<std::int64_t>, numKnobs> echoDeadlines {};
 
@@ -138,7 +219,17 @@ private:
 
     KnobBatchProcessor knobSender;
 
+    // What a host save sees when it asks off the message thread.
+    HostStateSnapshot stateSnapshot { apvts };
+
+    std::unique_ptr<IdentifyBlinker> identifyBlinker;
+
     JUCE_DECLARE_WEAK_REFERENCEABLE (PluginProcessor)
+
+    // Made once here: the framework creates the shared holder lazily, which is not safe from
+    // two threads at once, and pool jobs take weak references.
+    const juce::WeakReference<PluginProcessor> selfReference { this };
+
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (PluginProcessor)
 };
 } // namespace QAW

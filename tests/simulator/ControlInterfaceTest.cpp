@@ -16,7 +16,7 @@ using namespace std::chrono_literals;
 
 TEST(ProgramOptions, UnitOptionsFillTheConfig) {
     const auto options = sim::parseProgramOptions(
-        {"--unit", "192.0.2.2,serial=0123456789,http=80,data=50001", "--unit=192.0.2.3,http=8080,discovery=off,rate=20,stream=off,name=OVL,comp=3"});
+        {"--unit", "192.0.2.2,serial=0123456789,http=80,data=50001", "--unit=192.0.2.3,http=8080,discovery=off,rate=20,stream=off,name=OVL,comp=3,stream-to=broadcast"});
     ASSERT_EQ(options.units.size(), 2u);
     const auto& first = options.units[0];
     EXPECT_EQ(first.address, "192.0.2.2");
@@ -30,6 +30,8 @@ TEST(ProgramOptions, UnitOptionsFillTheConfig) {
     EXPECT_EQ(second.streamInterval, 20ms);
     EXPECT_FALSE(second.streamRunning);
     EXPECT_EQ(second.comp, 3);
+    EXPECT_TRUE(second.streamToBroadcast);
+    EXPECT_FALSE(first.streamToBroadcast);
     EXPECT_TRUE(options.readCommands);
     EXPECT_FALSE(sim::parseProgramOptions({"--ignore-stdin", "--unit", "192.0.2.2"}).readCommands);
 }
@@ -45,6 +47,7 @@ TEST(ProgramOptions, MistakesAreRejected) {
         {"--unit", "192.0.2.2,serial"},
         {"--unit", "192.0.2.2,serial="},
         {"--unit", "192.0.2.2,stream=maybe"},
+        {"--unit", "192.0.2.2,stream-to=everywhere"},
         {"--verbose"},
     };
     for (const auto& arguments : cases) {
@@ -78,6 +81,11 @@ TEST_F(Commands, EachCommandChangesTheUnit) {
         {"unit 0 set 7 64.5", [](const sim::Unit& u) { return u.knobs()[7].value == 64.5; }},
         {"unit 0 stream resume", [](const sim::Unit& u) { return u.streamRunning(); }},
         {"unit 0 stream pause", [](const sim::Unit& u) { return !u.streamRunning(); }},
+        {"unit 0 power off", [](const sim::Unit& u) { return !u.running(); }},
+        {"unit 0 power on", [](const sim::Unit& u) { return u.running(); }},
+        {"unit 0 move 127.0.0.3", [](const sim::Unit& u) { return u.running() && u.address() == "127.0.0.3"; }},
+        {"unit 0 stream-dest broadcast", [](const sim::Unit&) { return true; }},
+        {"unit 0 stream-dest 127.0.0.1 9 127.0.0.2 10", [](const sim::Unit&) { return true; }},
     };
     for (const auto& c : cases) {
         EXPECT_EQ(run(c.line), std::vector<std::string>{"ok"}) << c.line;
@@ -113,6 +121,8 @@ TEST_F(Commands, MistakesChangeNothingAndSayWhy) {
         "unit 0 fly",             "unit 0 http-mode sleepy", "unit 0 http-mode silent now",
         "unit 0 override 8 1",    "unit 0 override 1 lots",  "unit 0 http-delay -5",
         "unit 0 http-custom /x",  "unit 0 send-raw bad\\q",  "unit 0 stream-dest 192.0.2.1 0",
+        "unit 0 stream-dest 127.0.0.1 9 127.0.0.2", "unit 0 stream-dest broadcast now", "unit 0 move nowhere",
+        "unit 0 power maybe",
         "dance",
     };
     for (const char* line : cases) {

@@ -8,6 +8,7 @@
 #include <functional>
 #include <optional>
 #include <string>
+#include <system_error>
 
 namespace {
 
@@ -120,6 +121,56 @@ TEST_F(DataStream, DuplicatesAndForeignSourcesOnRequest) {
     EXPECT_EQ(foreign->fromAddress, "127.0.0.2");
 
     EXPECT_FALSE(unit->sendRawDatagram("x", 1, "203.0.113.77")) << "that address is not configured here";
+}
+
+// Several listeners on one host each bind the data port; only a broadcast reaches all of
+// them, and only explicit destinations reach listeners on different ports.
+TEST_F(DataStream, BroadcastReachesEverySocketOnThePortAndDestinationsEachGetACopy) {
+    unit->pauseStream();
+    simtest::UdpEndpoint first("0.0.0.0", computer->port());
+    simtest::UdpEndpoint second("0.0.0.0", computer->port());
+
+    unit->setStreamBroadcast(true);
+    ASSERT_TRUE(unit->sendStreamDatagramNow());
+    for (const auto* listener : {&first, &second}) {
+        const auto datagram = listener->receive(kDeadline);
+        ASSERT_TRUE(datagram);
+        EXPECT_EQ(datagram->fromAddress, "127.0.0.1");
+    }
+
+    const simtest::UdpEndpoint other("127.0.0.1", 0);
+    unit->setStreamDestinations({{"127.0.0.1", other.port()}, {"127.0.0.1", computer->port()}});
+    ASSERT_TRUE(unit->sendStreamDatagramNow());
+    EXPECT_TRUE(other.receive(kDeadline));
+    EXPECT_TRUE(computer->receive(kDeadline));
+}
+
+TEST_F(DataStream, PowerCycleAndMoveKeepThePortAndForgetTheListener) {
+    const int httpPort = unit->httpPort();
+    fetchInfo();
+    ASSERT_TRUE(computer->receive(kDeadline));
+
+    unit->powerOff();
+    EXPECT_FALSE(simtest::httpGet("127.0.0.1", httpPort, "/dinfo").connected);
+    computer->drain();
+    EXPECT_FALSE(computer->receive(200ms)) << "a unit that is off streams nothing";
+
+    unit->powerOn();
+    EXPECT_EQ(unit->httpPort(), httpPort);
+    EXPECT_FALSE(unit->lastInfoRequester()) << "a restarted unit no longer knows where to stream";
+    EXPECT_TRUE(simtest::httpGet("127.0.0.1", httpPort, "/dinfo").connected);
+
+    // All of 127/8 is local, so another loopback address stands in for the new one.
+    unit->moveTo("127.0.0.2");
+    EXPECT_EQ(unit->address(), "127.0.0.2");
+    EXPECT_FALSE(simtest::httpGet("127.0.0.1", httpPort, "/dinfo").connected);
+    EXPECT_TRUE(simtest::httpGet("127.0.0.2", httpPort, "/info").connected);
+    const auto datagram = computer->receive(kDeadline);
+    ASSERT_TRUE(datagram);
+    EXPECT_EQ(datagram->fromAddress, "127.0.0.2");
+
+    EXPECT_THROW(unit->moveTo("203.0.113.77"), std::system_error) << "not configured here";
+    EXPECT_FALSE(unit->running());
 }
 
 }  // namespace

@@ -150,14 +150,22 @@ const std::map<std::string_view, Handler>& handlers() {
              return kOk;
          }}},
         {"stream-dest",
-         {2, [](Unit& u, Words& w) {
-             const auto address = w.require("address or auto");
-             if (address == "auto") {
-                 u.clearStreamDestination();
-             } else {
-                 const auto port = static_cast<int>(text::parseInteger(w.require("port"), 1, 65535, "port"));
-                 u.setStreamDestination(std::string(address), port);
+         {-1, [](Unit& u, Words& w) {
+             const auto first = w.require("address, auto or broadcast");
+             if (first == "auto" || first == "broadcast") {
+                 w.expectEnd();
+                 if (first == "auto")
+                     u.clearStreamDestination();
+                 else
+                     u.setStreamBroadcast(true);
+                 return kOk;
              }
+             std::vector<std::pair<std::string, int>> destinations;
+             for (auto address = first; !address.empty(); address = w.next()) {
+                 const auto port = static_cast<int>(text::parseInteger(w.require("port"), 1, 65535, "port"));
+                 destinations.emplace_back(std::string(address), port);
+             }
+             u.setStreamDestinations(destinations);
              return kOk;
          }}},
         {"stream-twice", {1, [](Unit& u, Words& w) { u.setStreamDuplicates(onOff(w)); return kOk; }}},
@@ -174,6 +182,16 @@ const std::map<std::string_view, Handler>& handlers() {
              const std::string from(w.require("source address"));
              return sent(u.sendRawDatagram(freeText(w, "datagram text"), 1, from));
          }}},
+        {"power",
+         {1, [](Unit& u, Words& w) {
+             const bool on = onOff(w);
+             if (on)
+                 u.powerOn();
+             else
+                 u.powerOff();
+             return kOk;
+         }}},
+        {"move", {1, [](Unit& u, Words& w) { u.moveTo(std::string(w.require("address"))); return kOk; }}},
         {"comp",
          {1, [](Unit& u, Words& w) {
              u.setComp(static_cast<int>(text::parseInteger(w.require("comp"), -2147483647, 2147483647, "comp")));
@@ -219,7 +237,7 @@ CommandInterpreter::Outcome CommandInterpreter::execute(std::string_view line) {
             std::string text = "units " + std::to_string(units_.size());
             for (std::size_t i = 0; i < units_.size(); ++i) {
                 const auto& config = units_[i]->config();
-                text += " | " + std::to_string(i) + " " + config.address + " http=" +
+                text += " | " + std::to_string(i) + " " + units_[i]->address() + " http=" +
                         std::to_string(units_[i]->httpPort()) + " data=" + std::to_string(config.dataPort) +
                         " serial=" + config.serial;
             }
@@ -258,7 +276,7 @@ std::string CommandInterpreter::helpText() {
            "http-trickle CHUNK GAP_MS [forever], http-large BYTES, http-custom PATH TEXT, http-custom-clear PATH, "
            "http-release, discovery answer|silent|twice, discovery-raw TEXT, discovery-raw-clear, "
            "discovery-spoof ADDRESS, discovery-spoof-clear, stream pause|resume, stream-rate MS, "
-           "stream-dest ADDRESS PORT|auto, stream-twice on|off, stream-send [COPIES] [FROM], send-raw TEXT, "
+           "stream-dest ADDRESS PORT [ADDRESS PORT...]|auto|broadcast, power on|off, move ADDRESS, stream-twice on|off, stream-send [COPIES] [FROM], send-raw TEXT, "
            "send-raw-twice TEXT, send-raw-from ADDRESS TEXT, comp N, set ID VALUE, override ID VALUE, release ID, "
            "knobs, knob-requests, stats, clear (TEXT takes escapes \\r \\n \\t \\0 \\s \\\\ \\xHH)";
 }

@@ -1,7 +1,10 @@
 #include "DataStreamer.h"
 
+#include "InterfaceLookup.h"
 #include "Socket.h"
 #include "unit_simulator/StreamFormat.h"
+
+#include <sys/socket.h>
 
 #include <algorithm>
 #include <utility>
@@ -24,7 +27,8 @@ DataStreamer::DataStreamer(const UnitConfig& config, KnobPanel& panel, Recorder&
       recorder_(recorder),
       streaming_(config.streamRunning),
       interval_(sane(config.streamInterval)),
-      comp_(config.comp) {}
+      comp_(config.comp),
+      broadcast_(config.streamToBroadcast) {}
 
 DataStreamer::~DataStreamer() { stop(); }
 
@@ -32,6 +36,7 @@ void DataStreamer::start() {
     std::lock_guard<std::mutex> lock(mutex_);
     if (running_) return;
     socket_ = net::openUdpSocket(config_.address, 0, false);
+    net::setIntOption(socket_.get(), SOL_SOCKET, SO_BROADCAST, 1);
     stopRequested_ = false;
     running_ = true;
     thread_ = std::thread([this] { loop(); });
@@ -78,9 +83,14 @@ void DataStreamer::setInterval(std::chrono::milliseconds interval) {
     wakeup_.notify_all();
 }
 
-void DataStreamer::setDestination(std::optional<sockaddr_in> destination) {
+void DataStreamer::setDestinations(std::vector<sockaddr_in> destinations) {
     std::lock_guard<std::mutex> lock(mutex_);
-    explicitDestination_ = destination;
+    explicitDestinations_ = std::move(destinations);
+}
+
+void DataStreamer::setBroadcast(bool on) {
+    std::lock_guard<std::mutex> lock(mutex_);
+    broadcast_ = on;
 }
 
 void DataStreamer::setDuplicates(bool on) {
@@ -103,23 +113,31 @@ bool DataStreamer::sendRaw(const std::string& bytes, int copies, const std::stri
     return sendLocked(bytes, copies, fromAddress);
 }
 
-std::optional<sockaddr_in> DataStreamer::destinationLocked() const {
-    if (explicitDestination_) return explicitDestination_;
+std::vector<sockaddr_in> DataStreamer::destinationsLocked() const {
+    if (broadcast_) {
+        // Looked up at each send: tests add and remove addresses while units run.
+        const auto broadcast = net::subnetBroadcastOf(net::makeAddress(config_.address, 0).sin_addr);
+        if (!broadcast) return {};
+        auto destination = net::makeAddress(net::addressText(*broadcast), config_.dataPort);
+        return {destination};
+    }
+    if (!explicitDestinations_.empty()) return explicitDestinations_;
     const auto requester = recorder_.lastInfoRequester();
-    if (!requester) return std::nullopt;
-    return net::makeAddress(*requester, config_.dataPort);
+    if (!requester) return {};
+    return {net::makeAddress(*requester, config_.dataPort)};
 }
 
 bool DataStreamer::sendLocked(const std::string& bytes, int copies, const std::string& fromAddress) {
     if (!socket_.valid()) return false;
-    const auto destination = destinationLocked();
-    if (!destination) return false;
+    const auto destinations = destinationsLocked();
+    if (destinations.empty()) return false;
 
     net::Fd otherSource;
     int fd = socket_.get();
     if (!fromAddress.empty() && fromAddress != config_.address) {
         try {
             otherSource = net::openUdpSocket(fromAddress, 0, false);
+            net::setIntOption(otherSource.get(), SOL_SOCKET, SO_BROADCAST, 1);
         } catch (const std::exception&) {
             return false;
         }
@@ -127,11 +145,13 @@ bool DataStreamer::sendLocked(const std::string& bytes, int copies, const std::s
     }
 
     bool allSent = true;
-    for (int i = 0; i < copies; ++i) {
-        if (net::sendDatagram(fd, bytes, *destination))
-            recorder_.recordDatagram();
-        else
-            allSent = false;
+    for (const auto& destination : destinations) {
+        for (int i = 0; i < copies; ++i) {
+            if (net::sendDatagram(fd, bytes, destination))
+                recorder_.recordDatagram();
+            else
+                allSent = false;
+        }
     }
     return allSent;
 }

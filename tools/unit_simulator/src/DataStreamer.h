@@ -13,10 +13,15 @@
 #include <optional>
 #include <string>
 #include <thread>
+#include <vector>
 
 namespace sim {
 
 // Sends the panel state as JSON datagrams at a steady rate, from the unit's own address.
+//
+// Where the datagrams go, in order of precedence: the subnet's broadcast address at the data
+// port (so every socket on that port of every listener hears them, as on a LAN), the explicit
+// destinations, or the last /info requester at the data port.
 class DataStreamer {
 public:
     DataStreamer(const UnitConfig& config, KnobPanel& panel, Recorder& recorder);
@@ -32,7 +37,8 @@ public:
     void resume();
     bool streaming() const;
     void setInterval(std::chrono::milliseconds interval);
-    void setDestination(std::optional<sockaddr_in> destination);
+    void setDestinations(std::vector<sockaddr_in> destinations);  // empty: back to the /info requester
+    void setBroadcast(bool on);
     void setDuplicates(bool on);
     void setComp(int comp);
 
@@ -41,7 +47,7 @@ public:
 
 private:
     void loop();
-    std::optional<sockaddr_in> destinationLocked() const;
+    std::vector<sockaddr_in> destinationsLocked() const;
     bool sendLocked(const std::string& bytes, int copies, const std::string& fromAddress);
 
     const UnitConfig& config_;
@@ -57,7 +63,8 @@ private:
     bool duplicates_ = false;
     std::chrono::milliseconds interval_;
     int comp_;
-    std::optional<sockaddr_in> explicitDestination_;
+    bool broadcast_;
+    std::vector<sockaddr_in> explicitDestinations_;
     net::Fd socket_;
     std::thread thread_;
 };

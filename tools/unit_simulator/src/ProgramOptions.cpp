@@ -57,6 +57,9 @@ UnitConfig parseUnitOption(std::string_view option) {
             config.streamInterval = std::chrono::milliseconds(text::parseInteger(value, 1, 3600000, "rate"));
         } else if (key == "stream") {
             config.streamRunning = onOff(value, "stream");
+        } else if (key == "stream-to") {
+            if (value != "auto" && value != "broadcast") throw std::invalid_argument("stream-to must be auto or broadcast");
+            config.streamToBroadcast = value == "broadcast";
         } else if (key == "comp") {
             config.comp = static_cast<int>(text::parseInteger(value, -2147483647, 2147483647, "comp"));
         } else if (key == "request-timeout") {
@@ -92,7 +95,7 @@ ProgramOptions parseProgramOptions(const std::vector<std::string>& arguments) {
 std::string usageText() {
     return "usage: orvalith-unit-sim [--ignore-stdin] --unit ADDRESS[,KEY=VALUE...] [--unit ...]\n"
            "  keys: serial=DIGITS name=TEXT http=PORT data=PORT discovery=PORT|off\n"
-           "        rate=MS stream=on|off comp=N request-timeout=MS\n"
+           "        rate=MS stream=on|off stream-to=auto|broadcast comp=N request-timeout=MS\n"
            "Prints 'ready' once every unit listens, then reads commands on stdin ('help' lists them)\n"
            "until quit, end of input, SIGTERM or SIGINT. --ignore-stdin: run until a signal.\n";
 }

@@ -85,6 +85,10 @@ std::uint64_t Recorder::datagramCount() const {
     return datagrams_;
 }
 
+void Recorder::forgetInfoRequester() {
+    update([this] { lastInfoRequester_.reset(); });
+}
+
 std::optional<std::string> Recorder::lastInfoRequester() const {
     std::lock_guard<std::mutex> lock(mutex_);
     return lastInfoRequester_;

@@ -36,6 +36,7 @@ public:
     int discoveryReplyCount() const;
     std::uint64_t datagramCount() const;
     std::optional<std::string> lastInfoRequester() const;
+    void forgetInfoRequester();
     void clear();
 
     bool waitForKnobRequests(std::size_t count, std::chrono::milliseconds timeout) const;

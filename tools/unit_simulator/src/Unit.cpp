@@ -21,7 +21,8 @@ struct Unit::Impl {
           discovery(config, recorder),
           stream(config, panel, recorder) {}
 
-    const UnitConfig config;
+    // Changed only by moveTo() while everything is stopped; the parts read it when they start.
+    UnitConfig config;
     KnobPanel panel;
     Recorder recorder;
     HttpServer http;
@@ -36,6 +37,13 @@ struct Unit::Impl {
         stream.stop();
         discovery.stop();
         http.stop();
+    }
+
+    void startLocked();
+    void stopLocked() {
+        if (!running) return;
+        stopAll();
+        running = false;
     }
 };
 
@@ -53,6 +61,22 @@ void validate(const UnitConfig& config) {
 
 }  // namespace
 
+void Unit::Impl::startLocked() {
+    if (running) return;
+    validate(config);
+    try {
+        http.start();
+        if (config.discoveryEnabled) discovery.start();
+        stream.start();
+    } catch (...) {
+        stopAll();
+        throw;
+    }
+    // A unit that comes back keeps the HTTP port the kernel picked for it the first time.
+    config.httpPort = http.port();
+    running = true;
+}
+
 Unit::Unit(UnitConfig config) : impl_(std::make_unique<Impl>(std::move(config))) {}
 
 Unit::~Unit() { stop(); }
@@ -60,24 +84,38 @@ Unit::~Unit() { stop(); }
 void Unit::start() {
     std::lock_guard<std::mutex> lock(impl_->lifecycle);
     if (impl_->running) return;
-    validate(impl_->config);
-    try {
-        impl_->http.start();
-        if (impl_->config.discoveryEnabled) impl_->discovery.start();
-        impl_->stream.start();
-    } catch (...) {
-        impl_->stopAll();
-        throw;
-    }
+    impl_->startLocked();
     impl_->startTime = std::chrono::steady_clock::now();
-    impl_->running = true;
 }
 
 void Unit::stop() {
     std::lock_guard<std::mutex> lock(impl_->lifecycle);
-    if (!impl_->running) return;
-    impl_->stopAll();
-    impl_->running = false;
+    impl_->stopLocked();
+}
+
+void Unit::powerOff() {
+    std::lock_guard<std::mutex> lock(impl_->lifecycle);
+    impl_->stopLocked();
+    impl_->recorder.forgetInfoRequester();
+}
+
+void Unit::powerOn() {
+    std::lock_guard<std::mutex> lock(impl_->lifecycle);
+    impl_->startLocked();
+}
+
+void Unit::moveTo(const std::string& address) {
+    if (!net::parseIpv4(address)) throw std::invalid_argument("unit address is not IPv4: '" + address + "'");
+    std::lock_guard<std::mutex> lock(impl_->lifecycle);
+    impl_->stopLocked();
+    impl_->recorder.forgetInfoRequester();
+    impl_->config.address = address;
+    impl_->startLocked();
+}
+
+std::string Unit::address() const {
+    std::lock_guard<std::mutex> lock(impl_->lifecycle);
+    return impl_->config.address;
 }
 
 bool Unit::running() const {
@@ -110,10 +148,18 @@ void Unit::pauseStream() { impl_->stream.pause(); }
 void Unit::resumeStream() { impl_->stream.resume(); }
 bool Unit::streamRunning() const { return impl_->stream.streaming(); }
 void Unit::setStreamInterval(std::chrono::milliseconds interval) { impl_->stream.setInterval(interval); }
-void Unit::setStreamDestination(const std::string& address, int port) {
-    impl_->stream.setDestination(net::makeAddress(address, port));
+void Unit::setStreamDestination(const std::string& address, int port) { setStreamDestinations({{address, port}}); }
+void Unit::setStreamDestinations(const std::vector<std::pair<std::string, int>>& destinations) {
+    std::vector<sockaddr_in> addresses;
+    for (const auto& [address, port] : destinations) addresses.push_back(net::makeAddress(address, port));
+    impl_->stream.setBroadcast(false);
+    impl_->stream.setDestinations(std::move(addresses));
 }
-void Unit::clearStreamDestination() { impl_->stream.setDestination(std::nullopt); }
+void Unit::clearStreamDestination() {
+    impl_->stream.setBroadcast(false);
+    impl_->stream.setDestinations({});
+}
+void Unit::setStreamBroadcast(bool on) { impl_->stream.setBroadcast(on); }
 void Unit::setStreamDuplicates(bool on) { impl_->stream.setDuplicates(on); }
 void Unit::setComp(int comp) { impl_->stream.setComp(comp); }
 bool Unit::sendStreamDatagramNow(int copies, const std::string& fromAddress) {

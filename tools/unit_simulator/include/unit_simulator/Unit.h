@@ -10,6 +10,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace sim {
@@ -32,7 +33,18 @@ public:
     void stop();
     bool running() const;
 
+    // The mains switch: powerOff() closes every socket (connects are refused, nothing answers
+    // or streams) and forgets who fetched /info, as a restarted unit would; the panel and the
+    // settings made through the setters survive. powerOn() brings it back on the same ports.
+    void powerOff();
+    void powerOn();  // throws like start()
+    // Powers the unit off, gives it another local address and powers it on again, keeping its
+    // HTTP port. Must not run concurrently with other calls on the same unit.
+    void moveTo(const std::string& address);  // throws like start(); the unit stays off then
+
+    // The address may change through moveTo(); read it with address() while the unit runs.
     const UnitConfig& config() const;
+    std::string address() const;
     int httpPort() const;  // the bound port, useful when the config asked for 0
 
     // HTTP behaviour. setHttpMode(Refuse) closes the listener before it returns.
@@ -57,7 +69,9 @@ public:
     bool streamRunning() const;
     void setStreamInterval(std::chrono::milliseconds interval);
     void setStreamDestination(const std::string& address, int port);
-    void clearStreamDestination();  // back to the last /info requester
+    void setStreamDestinations(const std::vector<std::pair<std::string, int>>& destinations);
+    void clearStreamDestination();  // back to the last /info requester (broadcast off too)
+    void setStreamBroadcast(bool on);  // see UnitConfig::streamToBroadcast
     void setStreamDuplicates(bool on);
     void setComp(int comp);
     // Both return false when there is no destination yet or the send failed.

@@ -19,6 +19,9 @@ struct UnitConfig {
     int discoveryPort = 4029;
     std::chrono::milliseconds streamInterval{50};
     bool streamRunning = true;
+    // Stream to the subnet's broadcast address at dataPort, as a unit on a LAN does for several
+    // listeners on one host; otherwise to the last /info requester or the set destinations.
+    bool streamToBroadcast = false;
     int comp = 0;
     std::array<double, kKnobCount> initialKnobs{};
 

@@ -1,0 +1,151 @@
+#include "processor/PluginProcessor.h"
+
+#include "link/DeviceTreeIdentifiers.h"
+#include "link/DeviceTreePublisher.h"
+#include "platform/Ipv4Address.h"
+#include "platform/TcpStream.h"
+#include "qaw_device_finder/DeviceFinder.h"
+#include "qaw_tcp_ip/TcpIp.h"
+
+// What the processor does when the device link reports something, and when the host bypass
+// begins or ends. The message thread is never held by the network here: the reachability test
+// and the "/info" question run on the pool and their outcome is applied on the message thread,
+// and only while the unit address it was about is still the one in the tree.
+
+namespace QAW
+{
+namespace ids = DeviceTreeIds;
+
+namespace
+{
+constexpr int reachabilityAttempts = 3;
+constexpr int reachabilityTimeoutMs = 5000;
+} // namespace
+
+// Message thread (the link writes these properties only there).
+void PluginProcessor::reactToLinkProperty (juce::ValueTree& changed, const juce::Identifier& property)
+{
+    if (property == ids::BROADCAST)
+    {
+        if (! (bool) changed[ids::BROADCAST])
+            askUnitForDataPort();
+    }
+    else if (property == ids::DEVICE_IP)
+    {
+        if (applyingReconnect.load() || changed.getParent().hasType (ids::DEVICE_IP_LIST))
+            return;
+
+        if (const auto ip = changed[ids::DEVICE_IP].toString(); ip.trim().isNotEmpty())
+        {
+            tcpIp->setDeviceAddress (ip);
+            kickReconnect();
+        }
+    }
+    else if (property == ids::UDP_CONNECTED)
+    {
+        checkUnitStillReachable();
+    }
+}
+
+// The data stream changed state, to running or to stopped: is the unit still there?
+void PluginProcessor::checkUnitStillReachable()
+{
+    const auto ip = apvts.state[ids::DEVICE_IP].toString();
+    const auto port = tcpIp->getHttpPort();
+
+    jobPool.addJob ([this, ip, port]
+    {
+        bool reachable = false;
+
+        if (const auto address = platform::Ipv4Address::parse (ip))
+        {
+            for (int attempt = 0; attempt < reachabilityAttempts && ! reachable && ! destroying.load(); ++attempt)
+            {
+                platform::TcpStream stream;
+                reachable = stream.connect (*address, port, reachabilityTimeoutMs, [this] { return destroying.load(); })
+                            == platform::TcpStream::ConnectResult::connected;
+            }
+        }
+
+        if (reachable)
+            return;
+
+        postToMessageThread ([ip] (PluginProcessor& processor)
+        {
+            // Another unit may have been applied meanwhile; this result was about the old one.
+            if (processor.apvts.state[ids::DEVICE_IP].toString() != ip)
+                return;
+
+            processor.connectToDevice ({});
+            processor.apvts.state.setProperty (ids::CONNECTION, false, nullptr);
+            processor.apvts.state.setProperty (ids::DEVICE_FINDER_SEARCHING, true, nullptr);
+            processor.lastKickMs.store (0);
+            processor.kickReconnect();
+        });
+    });
+}
+
+// A broadcast probe ended: refresh the unit's data port. A failed question changes nothing, so
+// one missed "/info" during a routine sweep never ends a working data stream.
+void PluginProcessor::askUnitForDataPort()
+{
+    const auto ip = apvts.state[ids::DEVICE_IP].toString();
+
+    if (ip.isEmpty())
+        return;
+
+    jobPool.addJob ([this, ip]
+    {
+        if (destroying.load())
+            return;
+
+        const auto port = deviceFinder->queryDevicePort (ip);
+
+        if (port <= 0)
+            return;
+
+        postToMessageThread ([ip, port] (PluginProcessor& processor)
+        {
+            if (processor.apvts.state[ids::DEVICE_IP].toString() == ip)
+                processor.apvts.state.setProperty (ids::DEVICE_PORT, port, nullptr);
+        });
+    });
+}
+
+//==============================================================================
+void PluginProcessor::applyBypassChange (bool bypassed)
+{
+    if (! DeviceTreePublisher::onMessageThread())
+    {
+        postToMessageThread ([bypassed] (PluginProcessor& processor) { processor.applyBypassChange (bypassed); });
+        return;
+    }
+
+    if (hostReleased.exchange (bypassed) == bypassed)
+        return;
+
+    auto& tree = apvts.state;
+
+    if (bypassed)
+    {
+        // The instance takes only this unit back when the bypass ends.
+        if (const auto serial = tree[ids::SERIAL].toString(); serial.isNotEmpty())
+        {
+            const std::lock_guard<std::mutex> lock (serialMutex);
+
+            if (heldSerial.isEmpty())
+                heldSerial = serial;
+        }
+
+        setArbitrationReason (selfReference, {});
+        tree.setProperty (ids::DEVICE_IP, juce::String(), nullptr);
+        tree.setProperty (ids::DEVICE_PORT, 0, nullptr);
+        tree.setProperty (ids::CONNECTION, false, nullptr);
+        tree.setProperty (ids::DEVICE_FINDER_SEARCHING, false, nullptr);
+        return;
+    }
+
+    setArbitrationReason (selfReference, {});
+    kickReconnect();
+}
+} // namespace QAW

@@ -1,0 +1,51 @@
+#pragma once
+
+#include <juce_audio_processors/juce_audio_processors.h>
+
+#include <mutex>
+
+namespace QAW
+{
+/** The device tree as the host state saves it, readable on any thread.
+
+    Hosts ask for the state on a thread of their choosing, while the device link writes the
+    live tree on the message thread; a ValueTree has no lock, so a copy taken there could tear.
+    This object keeps a deep copy that is renewed on the message thread after every change of
+    the tree (coalesced into one copy per message-loop turn). A save off the message thread
+    starts from that copy and takes the parameter values from the parameters themselves, which
+    are atomic, so the values it saves are always the current ones.
+
+    Owned by the processor; built and destroyed on the message thread (or the thread that owns
+    the tree before a message thread exists).
+*/
+class HostStateSnapshot final : private juce::ValueTree::Listener,
+                                private juce::AsyncUpdater
+{
+public:
+    explicit HostStateSnapshot (juce::AudioProcessorValueTreeState& parameterState);
+    ~HostStateSnapshot() override;
+
+    /** Any thread: a deep copy of the device tree, fresh from the live tree when called on the
+        message thread, otherwise from the last renewed copy with the current parameter values. */
+    [[nodiscard]] juce::ValueTree copyForSaving();
+
+private:
+    void handleAsyncUpdate() override;
+    void renew();
+    void overlayParameterValues (juce::ValueTree& copy) const;
+
+    void valueTreePropertyChanged (juce::ValueTree&, const juce::Identifier&) override { triggerAsyncUpdate(); }
+    void valueTreeChildAdded (juce::ValueTree&, juce::ValueTree&) override { triggerAsyncUpdate(); }
+    void valueTreeChildRemoved (juce::ValueTree&, juce::ValueTree&, int) override { triggerAsyncUpdate(); }
+    void valueTreeChildOrderChanged (juce::ValueTree&, int, int) override { triggerAsyncUpdate(); }
+    void valueTreeRedirected (juce::ValueTree&) override { triggerAsyncUpdate(); }
+
+    juce::AudioProcessorValueTreeState& parameterState;
+    juce::ValueTree listenedTree;
+
+    std::mutex copyMutex;
+    juce::ValueTree lastCopy; // never written after it is stored, only replaced
+
+    JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (HostStateSnapshot)
+};
+} // namespace QAW

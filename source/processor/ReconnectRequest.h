@@ -1,0 +1,30 @@
+#pragma once
+
+#include <juce_core/juce_core.h>
+
+namespace QAW
+{
+class PluginProcessor;
+
+/** What a reconnect attempt knows of the device tree: taken on the message thread when the
+    attempt is kicked and copied into the pool job, so that the attempt never reads the tree. */
+struct ReconnectRequest
+{
+    juce::String deviceIp;
+    juce::String serial;
+    juce::String slaveConnectedIp;
+    juce::String heldSerial;
+    int instanceCount = 0;
+    juce::WeakReference<PluginProcessor> owner;
+};
+
+/** A unit an attempt has chosen: its address and serial, and the result of the TCP test the
+    attempt made on its pool thread so that the apply step does not block the message thread. */
+struct ChosenUnit
+{
+    juce::String ip;
+    juce::String serial;
+    int port = 0;
+    bool acceptsTcp = false;
+};
+} // namespace QAW
