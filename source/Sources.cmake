@@ -36,4 +36,10 @@ set(ORVALITH_SHARED_SOURCES
     ${PROJECT_SOURCE_DIR}/source/processor/RescanAndIdentify.cpp
     ${PROJECT_SOURCE_DIR}/source/processor/SafeParameters.cpp
     ${PROJECT_SOURCE_DIR}/source/processor/UnitLinkSnapshot.cpp
-    ${PROJECT_SOURCE_DIR}/source/processor/UnitProbe.cpp)
+    ${PROJECT_SOURCE_DIR}/source/processor/UnitProbe.cpp
+    ${PROJECT_SOURCE_DIR}/source/presets/LegacyPresetReader.cpp
+    ${PROJECT_SOURCE_DIR}/source/presets/PresetFileReading.cpp
+    ${PROJECT_SOURCE_DIR}/source/presets/PresetManager.cpp
+    ${PROJECT_SOURCE_DIR}/source/presets/PresetNames.cpp
+    ${PROJECT_SOURCE_DIR}/source/presets/PresetPanel.cpp
+    ${PROJECT_SOURCE_DIR}/source/presets/PresetState.cpp)

@@ -2,6 +2,7 @@
 
 #include "link/DeviceTreeIdentifiers.h"
 #include "link/UDPReceiver.h"
+#include "presets/LegacyPresetReader.h"
 #include "processor/IdentifyBlinker.h"
 #include "qaw_broadcast/Broadcast.h"
 #include "qaw_device_finder/DeviceFinder.h"
@@ -41,6 +42,9 @@ PluginProcessor::PluginProcessor()
     initialiseDeviceLink();
     setInitialDeviceTreeProperties();
     apvts.state.addListener (this);
+
+    presetManager = std::make_unique<Service::PresetManager> (apvts, "Quillmar Audio Varnoskel", "Orvalith");
+    presetManager->loader = loadLegacyPreset;
 }
 
 PluginProcessor::~PluginProcessor()

@@ -4,6 +4,7 @@
 
 #include "link/KnobBatchProcessor.h"
 #include "link/DeviceList.h"
+#include "presets/PresetManager.h"
 #include "processor/ControlTables.h"
 #include "processor/HostStateSnapshot.h"
 #include "processor/InstanceRegistry.h"
@@ -117,6 +118,10 @@ public:
 
     juce::OwnedArray<KnobDescriptor> knobDescriptors;
     juce::OwnedArray<ButtonDescriptor> buttonDescriptors;
+
+    /** The preset store; created last in the constructor, so it sees the initial device tree. */
+    std::unique_ptr<Service::PresetManager> presetManager;
+    Service::PresetManager& getPresetManager() const noexcept { return *presetManager; }
 
 private:
     static BusesProperties stereoInAndOut();

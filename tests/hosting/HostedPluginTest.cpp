@@ -1,6 +1,7 @@
 #include "hosting/HostedPlugin.h"
 #include "hosting/PluginExpectations.h"
 #include "hosting/Vst2Host.h"
+#include "support/ScopedEnvironment.h"
 
 #include <gtest/gtest.h>
 
@@ -223,6 +224,15 @@ TEST_P (HostedPluginTest, LoadsProcessesAndUnloadsTwiceInARow)
             EXPECT_TRUE (GetParam().isUnloaded()) << "the library stays mapped after the plug-in was closed";
         }
     }
+}
+
+TEST_P (HostedPluginTest, KeepsItsPresetsInTheUsersDocumentsFolder)
+{
+    const TestSupport::ScopedUserFolders folders;
+    const auto presets = folders.home().getChildFile ("documents").getChildFile (presetFolderBelowDocuments);
+
+    const auto plugin = open();
+    EXPECT_TRUE (presets.isDirectory()) << presets.getFullPathName();
 }
 
 INSTANTIATE_TEST_SUITE_P (Formats, HostedPluginTest, ::testing::ValuesIn (formatCases),

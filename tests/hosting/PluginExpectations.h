@@ -34,4 +34,7 @@ inline constexpr float knobMaximum = 255.0f;
 inline constexpr const char* productName = "OrvalithV2";
 inline constexpr const char* manufacturerName = "Quillmar";
 inline constexpr const char* versionText = "2.2.0";
+
+/** Every deliverable and every instance keeps its presets here, below the user's documents. */
+inline constexpr const char* presetFolderBelowDocuments = "Quillmar Audio Varnoskel/Orvalith/Presets";
 } // namespace HostedTests

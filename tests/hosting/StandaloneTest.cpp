@@ -66,12 +66,16 @@ TEST (Standalone, ShowsItsWindowAndQuitsCleanlyOnInterrupt)
 
     const ScopedHomeFolder home;
     SpawnedProcess program (ORVALITH_STANDALONE_PROGRAM,
-                            { "HOME=" + home.path(), "XDG_CONFIG_HOME=" + home.path (".config") });
+                            { "HOME=" + home.path(), "XDG_CONFIG_HOME=" + home.path (".config"),
+                              "XDG_DOCUMENTS_DIR=" + home.path ("Papers") });
 
     const auto shown = TestSupport::pumpUntil ([&] { return ! program.isRunning() || windowIsShown (productName); },
                                                startDeadlineMs);
     ASSERT_TRUE (program.isRunning()) << "ended before anything was asked of it: " << describe (*program.waitStatus());
     ASSERT_TRUE (shown) << "no window titled " << productName << " appeared";
+
+    // The same preset folder as the plug-ins', so presets saved here show up there.
+    EXPECT_TRUE (home.folder.getChildFile ("Papers").getChildFile (presetFolderBelowDocuments).isDirectory());
 
     program.sendSignal (SIGINT);
 

@@ -2,6 +2,7 @@
 #include <juce_events/juce_events.h>
 
 #include "support/PrivateNetwork.h"
+#include "support/ScopedEnvironment.h"
 
 // The test process's main thread is the message thread, so tests can pump the message loop
 // while they wait for posted work.
@@ -12,6 +13,10 @@ int main (int argc, char** argv)
     // First, while this is still the only thread: nothing a test binds can reach the machine's
     // real interfaces, and parallel test processes never share ports.
     simtest::enterPrivateNetwork();
+
+    // Processors create folders below the user's documents and data folders; tests write into a
+    // home of their own, never into the real one. Tests that need other folders set their own.
+    const TestSupport::ScopedUserFolders userFolders;
 
     juce::ScopedJuceInitialiser_GUI juceRunning;
     juce::MessageManager::getInstance()->setCurrentThreadAsMessageThread();

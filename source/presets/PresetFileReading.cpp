@@ -1,0 +1,48 @@
+#include "presets/PresetFileReading.h"
+
+namespace Service
+{
+std::optional<juce::MemoryBlock> readPresetFileBytes (const juce::File& file)
+{
+    if (file.getFullPathName().isEmpty() || ! file.existsAsFile())
+        return std::nullopt;
+
+    const auto size = file.getSize();
+
+    if (size > maximumPresetFileBytes)
+        return std::nullopt;
+
+    juce::FileInputStream in (file);
+
+    if (! in.openedOk())
+        return std::nullopt;
+
+    juce::MemoryBlock bytes;
+
+    // Reads one byte past the expected size, so a file that grew meanwhile is noticed.
+    if (in.readIntoMemoryBlock (bytes, size + 1) != (size_t) size)
+        return std::nullopt;
+
+    return bytes;
+}
+
+std::optional<juce::String> utf8Text (const char* data, size_t size)
+{
+    static constexpr unsigned char byteOrderMark[] = { 0xef, 0xbb, 0xbf };
+
+    if (size >= 3 && std::memcmp (data, byteOrderMark, 3) == 0)
+    {
+        data += 3;
+        size -= 3;
+    }
+
+    if (size == 0)
+        return juce::String();
+
+    if (size > (size_t) std::numeric_limits<int>::max()
+        || ! juce::CharPointer_UTF8::isValidString (data, (int) size))
+        return std::nullopt;
+
+    return juce::String::fromUTF8 (data, (int) size);
+}
+} // namespace Service

@@ -1,0 +1,389 @@
+#include "presets/PresetTestSupport.h"
+
+#include "link/DeviceTreeIdentifiers.h"
+#include "presets/PresetState.h"
+
+namespace PresetTests
+{
+namespace
+{
+namespace ids = QAW::DeviceTreeIds;
+
+const juce::String corruptText = " could not be loaded. The file may be corrupted or saved by an incompatible version of the plugin.";
+
+juce::ValueTree unitList (std::initializer_list<std::pair<const char*, const char*>> units)
+{
+    juce::ValueTree list (ids::DEVICE_IP_LIST);
+
+    for (const auto& [address, serial] : units)
+        list.appendChild (juce::ValueTree (ids::DEVICE_IP, { { ids::DEVICE_IP, address }, { ids::SERIAL, serial } }), nullptr);
+
+    return list;
+}
+
+std::unique_ptr<juce::XmlElement> readXml (const juce::File& file)
+{
+    return juce::parseXML (file);
+}
+
+using PresetManagerTest = PresetFixture;
+
+TEST_F (PresetManagerTest, SavesWithoutTheRuntimePartAndLoadsItBack)
+{
+    auto& tree = liveTree();
+    int counter = 0;
+
+    // Every runtime property and child list is set, with a value a file must never carry.
+    for (const auto& property : Service::runtimePropertyIds())
+        tree.setProperty (property, "live-" + juce::String (++counter), nullptr);
+
+    tree.getChildWithName (ids::DEVICE_IP_LIST).appendChild (unitList ({ { "10.0.0.2", "S2" } }).getChild (0).createCopy(), nullptr);
+    tree.appendChild (juce::ValueTree (ids::SERIAL_ARRAY), nullptr);
+    tree.appendChild (juce::ValueTree (ids::DNAME_ARRAY), nullptr);
+    tree.getChildWithProperty ("id", "3").appendChild (juce::ValueTree (ids::MANUAL_OVERRIDE, { { ids::MANUAL_OVERRIDE, true } }), nullptr);
+    tree.setProperty (ids::COMP, 7, nullptr);
+    tree.setProperty ("ARBITRATION_REASON", "absent unit", nullptr);
+
+    setKnob ("2", 200.0f);
+    setKnob ("3", 12.34f);
+    setKnob ("0", 1.0f);
+    setKnob ("ovl_style_green", 0.0f);
+
+    ASSERT_TRUE (manager.savePreset ("Live/Hall"));
+    EXPECT_EQ (current(), "Live/Hall");
+    EXPECT_TRUE (manager.allPresets().contains ("Live/Hall"));
+
+    const auto xml = readXml (folder().getChildFile ("Live/Hall.fxb"));
+    ASSERT_NE (xml, nullptr);
+    EXPECT_EQ (xml->getTagName(), "OVL");
+    EXPECT_EQ (xml->getStringAttribute ("presetName"), "Live/Hall");
+    EXPECT_EQ (xml->getDoubleAttribute (ids::BRIGHTNESS_SCREEN_LED.toString()), 0.5);
+    EXPECT_EQ (xml->getIntAttribute (ids::COMP.toString()), 7);
+    EXPECT_EQ (xml->getStringAttribute ("ARBITRATION_REASON"), "absent unit");
+
+    for (const auto& property : Service::runtimePropertyIds())
+        EXPECT_FALSE (xml->hasAttribute (property.toString())) << property.toString();
+
+    juce::StringArray writtenIds;
+
+    for (const auto* child : xml->getChildIterator())
+    {
+        EXPECT_EQ (child->getTagName(), "PARAM");
+        EXPECT_EQ (child->getNumChildElements(), 0) << "override flag kept in " << child->getStringAttribute ("id");
+        writtenIds.add (child->getStringAttribute ("id"));
+    }
+
+    writtenIds.sort (false);
+    EXPECT_EQ (writtenIds.joinIntoString (","), "0,1,2,3,4,5,6,7");
+
+    // Everything moves away from the preset; only the parameters come back.
+    setKnob ("2", 0.0f);
+    setKnob ("3", 0.0f);
+    setKnob ("0", 0.0f);
+    setKnob ("ovl_style_green", 1.0f);
+    tree.setProperty (ids::SERIAL, "after-save", nullptr);
+    const auto liveBeforeLoad = tree.createCopy();
+
+    ASSERT_TRUE (manager.loadPreset ("Live/Hall"));
+
+    const auto& loaded = liveTree();
+    EXPECT_EQ (knob ("2"), 200.0f);
+    EXPECT_EQ (knob ("3"), 12.34f);
+    EXPECT_EQ (knob ("0"), 1.0f);
+    EXPECT_EQ (knob ("ovl_style_green"), 1.0f) << "the colour edition is not part of a preset";
+    EXPECT_EQ ((int) loaded.getProperty (ids::COMP), 7);
+    EXPECT_EQ (current(), "Live/Hall");
+
+    for (const auto& property : Service::runtimePropertyIds())
+        EXPECT_EQ (loaded.getProperty (property), liveBeforeLoad.getProperty (property)) << property.toString();
+}
+
+TEST_F (PresetManagerTest, ListsPresetsInNaturalOrderIgnoringCase)
+{
+    for (const auto* path : { "Preset 10.fxb", "preset 2.fxb", "Preset 1.fxb", "b.fxb", "A.fxb", "Live/Hall.fxb",
+                              "Hall.v2.fxb", "a\\b.fxb", "notes.txt", "Upper.FXB", ".fxb", "Live/.fxb" })
+        writePresetFile (path, "<OVL/>");
+
+    folder().getChildFile ("Folder.fxb").createDirectory();
+
+    EXPECT_EQ (manager.allPresets().joinIntoString ("|"), "A|a\\b|b|Hall.v2|Live/Hall|Preset 1|preset 2|Preset 10");
+
+    folder().deleteRecursively();
+    EXPECT_TRUE (manager.allPresets().isEmpty());
+}
+
+TEST_F (PresetManagerTest, LoadKeepsTheLiveRuntimeStateAndTheCurrentUnitList)
+{
+    auto& tree = liveTree();
+    tree.setProperty (ids::DEVICE_IP, "10.0.0.5", nullptr);
+    tree.setProperty (ids::SERIAL, "LIVESERIAL", nullptr);
+    tree.setProperty (ids::UDP_CONNECTED, true, nullptr);
+    tree.setProperty ("LIVE_ONLY", "not in the file", nullptr);
+    setKnob ("ovl_style_green", 0.0f);
+
+    // The processor publishes a new list by replacing the child: the list to keep is the one
+    // the tree holds at the moment of loading.
+    tree.removeChild (tree.getChildWithName (ids::DEVICE_IP_LIST), nullptr);
+    tree.appendChild (unitList ({ { "10.0.0.5", "LIVESERIAL" }, { "10.0.0.6", "OTHER" } }), nullptr);
+
+    writePresetFile ("Foreign.fxb",
+                     "<OVL presetName=\"Something else\" DEVICE_IP=\"10.9.9.9\" SERIAL=\"FILESERIAL\" CONNECTION=\"1\""
+                     " SLAVE_INDEX=\"3\" COMP=\"9\">"
+                     "<PARAM id=\"2\" value=\"100\"><MANUAL_OVERRIDE MANUAL_OVERRIDE=\"1\"/></PARAM>"
+                     "<PARAM id=\"ovl_style_green\" value=\"1\"/>"
+                     "<DEVICE_IP_LIST><DEVICE_IP DEVICE_IP=\"10.9.9.9\" SERIAL=\"FILESERIAL\"/></DEVICE_IP_LIST>"
+                     "<SERIAL_ARRAY/><SERIAL_ARRAY><SERIAL_ARRAY_ITEM SERIAL=\"SECOND\"/></SERIAL_ARRAY>"
+                     "text content that loading ignores"
+                     "</OVL>");
+
+    ASSERT_TRUE (manager.loadPreset ("Foreign"));
+    EXPECT_TRUE (messages.empty());
+
+    const auto& loaded = liveTree();
+    EXPECT_EQ (loaded.getProperty (ids::DEVICE_IP).toString(), "10.0.0.5");
+    EXPECT_EQ (loaded.getProperty (ids::SERIAL).toString(), "LIVESERIAL");
+    EXPECT_TRUE (loaded.getProperty (ids::UDP_CONNECTED).isBool());
+    EXPECT_FALSE (loaded.hasProperty (ids::SLAVE_INDEX)) << "a runtime property the live tree lacks stays out";
+    EXPECT_FALSE (loaded.getProperty (ids::CONNECTION)) << "the live value, not the file's";
+    EXPECT_FALSE (loaded.hasProperty ("LIVE_ONLY"));
+    EXPECT_EQ ((int) loaded.getProperty (ids::COMP), 9);
+    EXPECT_EQ (loaded.getProperty ("presetName").toString(), "Foreign");
+
+    EXPECT_EQ (knob ("2"), 100.0f);
+    EXPECT_EQ (knob ("ovl_style_green"), 0.0f);
+    EXPECT_FALSE (loaded.getChildWithProperty ("id", "2").getChildWithName (ids::MANUAL_OVERRIDE).isValid());
+
+    const auto units = loaded.getChildWithName (ids::DEVICE_IP_LIST);
+    ASSERT_EQ (units.getNumChildren(), 2);
+    EXPECT_EQ (units.getChild (1).getProperty (ids::SERIAL).toString(), "OTHER");
+
+    // Only the first child of each runtime type is taken out of a file.
+    const auto serials = loaded.getChildWithName (ids::SERIAL_ARRAY);
+    ASSERT_TRUE (serials.isValid());
+    EXPECT_EQ (serials.getChild (0).getProperty (ids::SERIAL).toString(), "SECOND");
+}
+
+TEST_F (PresetManagerTest, ClampsLoadedValuesIntoTheirRange)
+{
+    const struct
+    {
+        const char* id;
+        const char* text;
+        float expected;
+    } cases[] = {
+        { "1", "nan", 0.0f },   { "2", "1e9", 255.0f }, { "3", "-5", 0.0f },  { "4", "abc", 0.0f },
+        { "5", "inf", 255.0f }, { "6", "-inf", 0.0f },  { "7", "128.5", 128.5f }, { "0", "7", 1.0f },
+    };
+
+    juce::String params;
+
+    for (const auto& c : cases)
+    {
+        setKnob (c.id, 50.0f);
+        params << "<PARAM id=\"" << c.id << "\" value=\"" << c.text << "\"/>";
+    }
+
+    writePresetFile ("Wild.fxb", "<OVL>" + params + "</OVL>");
+    ASSERT_TRUE (manager.loadPreset ("Wild"));
+
+    for (const auto& c : cases)
+    {
+        EXPECT_EQ (knob (c.id), c.expected) << c.id << " from " << c.text;
+        const auto stored = (double) liveTree().getChildWithProperty ("id", c.id).getProperty ("value");
+        EXPECT_TRUE (std::isfinite (stored)) << c.id;
+    }
+}
+
+TEST_F (PresetManagerTest, RedirectKeepsTheTreeListenersOfTheProcessorWorking)
+{
+    struct Recorder final : juce::ValueTree::Listener, juce::AudioProcessorValueTreeState::Listener
+    {
+        void valueTreePropertyChanged (juce::ValueTree&, const juce::Identifier& property) override { properties.add (property.toString()); }
+        void valueTreeRedirected (juce::ValueTree&) override { ++redirects; }
+        void parameterChanged (const juce::String& id, float) override { parameters.add (id); }
+
+        juce::StringArray properties, parameters;
+        int redirects = 0;
+    } recorder;
+
+    savePresets ({ "A" });
+    processor.apvts.state.addListener (&recorder);
+    processor.apvts.addParameterListener ("5", &recorder);
+    const auto treeBefore = processor.apvts.state;
+
+    ASSERT_TRUE (manager.loadPreset ("A"));
+    EXPECT_EQ (recorder.redirects, 1);
+    EXPECT_NE (processor.apvts.state, treeBefore);
+
+    processor.apvts.state.setProperty (ids::DEVICE_FINDER_SEARCHING, "changed", nullptr);
+    EXPECT_TRUE (recorder.properties.contains (ids::DEVICE_FINDER_SEARCHING.toString()));
+
+    setKnob ("5", 99.0f);
+    EXPECT_TRUE (recorder.parameters.contains ("5"));
+    EXPECT_EQ ((float) processor.apvts.copyState().getChildWithProperty ("id", "5").getProperty ("value"), 99.0f);
+
+    // The manager follows the new tree too: a change of unit clears the loaded preset's name.
+    processor.apvts.state.setProperty (ids::DEVICE_IP, "10.1.1.1", nullptr);
+    EXPECT_EQ (current(), "");
+    EXPECT_EQ (processor.apvts.state.getProperty ("presetName").toString(), "");
+
+    processor.apvts.removeParameterListener ("5", &recorder);
+    processor.apvts.state.removeListener (&recorder);
+}
+
+TEST_F (PresetManagerTest, ChangeOfUnitClearsTheCurrentPresetName)
+{
+    savePresets ({ "A" });
+    liveTree().setProperty (ids::DEVICE_IP, "", nullptr);
+    EXPECT_EQ (current(), "A") << "the same address again is no change";
+
+    liveTree().setProperty (ids::DEVICE_IP, "10.0.0.9", nullptr);
+    EXPECT_EQ (current(), "");
+    EXPECT_EQ (liveTree().getProperty ("presetName").toString(), "");
+}
+
+TEST_F (PresetManagerTest, ReportsFailuresWithTheirTitleAndText)
+{
+    savePresets ({ "Kept" });
+    folder().getChildFile ("Blocked").replaceWithText ("a file where a folder would go");
+    writePresetFile ("Dir.fxb/inside", "a folder that holds something");
+    writePresetFile ("Broken.fxb", "<OVL unclosed");
+    writePresetFile ("Other.fxb", "<Other/>");
+    folder().getChildFile ("Binary.fxb").replaceWithData ("\xc3\x28 not text", 11);
+
+    const struct
+    {
+        const char* name;
+        bool save;
+        Message expected;
+    } cases[] = {
+        { "Blocked/A", true, { "Preset could not be saved", "\"Blocked/A\" could not be saved. The file could not be written to the presets folder." } },
+        { "Dir", true, { "Preset could not be saved", "\"Dir\" could not be saved. The file could not be written to the presets folder." } },
+        { "Broken", false, { "Preset could not be loaded", "\"Broken\"" + corruptText } },
+        { "Other", false, { "Preset could not be loaded", "\"Other\"" + corruptText } },
+        { "Binary", false, { "Preset could not be loaded", "\"Binary\"" + corruptText } },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.name);
+        messages.clear();
+        setKnob ("2", 33.0f);
+
+        EXPECT_FALSE (c.save ? manager.savePreset (c.name) : manager.loadPreset (c.name));
+        ASSERT_EQ (messages.size(), 1u);
+        EXPECT_EQ (messages.front(), c.expected);
+        EXPECT_EQ (current(), "Kept") << "a failure never shows as the current preset";
+        EXPECT_EQ (knob ("2"), 33.0f) << "a failed load leaves the state alone";
+    }
+
+    EXPECT_FALSE (manager.allPresets().contains ("Blocked/A"));
+
+    // Silent cases: a missing preset, an empty name, and no one listening.
+    messages.clear();
+    EXPECT_FALSE (manager.loadPreset ("Missing"));
+    EXPECT_FALSE (manager.loadPreset (""));
+    EXPECT_FALSE (manager.savePreset (""));
+    EXPECT_TRUE (messages.empty());
+
+    manager.onError = nullptr;
+    EXPECT_FALSE (manager.loadPreset ("Broken"));
+}
+
+TEST_F (PresetManagerTest, RefusesNamesThatLeaveThePresetFolder)
+{
+    const auto home = folders.home();
+    const auto outsideFile = home.getChildFile ("outside.fxb");
+    outsideFile.replaceWithText ("<OVL><PARAM id=\"2\" value=\"77\"/></OVL>");
+
+    const juce::String escaping[] = {
+        outsideFile.getFullPathName().dropLastCharacters (4), // absolute
+        "~/outside", "~", "../outside", "../../../outside", "Live/../../outside", "a//b", "Live/", ".", "..", "./x", "x/./y",
+    };
+
+    for (const auto& name : escaping)
+    {
+        SCOPED_TRACE (name.toStdString());
+        messages.clear();
+
+        EXPECT_FALSE (manager.savePreset (name));
+        EXPECT_FALSE (manager.loadPreset (name));
+        EXPECT_EQ (manager.presetFile (name), juce::File());
+
+        const Message expected[] = {
+            { "Preset could not be saved", "\"" + name + "\" could not be saved. A preset name must stay inside the presets folder." },
+            { "Preset could not be loaded", "\"" + name + "\" could not be loaded. A preset name must stay inside the presets folder." },
+        };
+        EXPECT_EQ (messages, std::vector<Message> (std::begin (expected), std::end (expected)));
+    }
+
+    EXPECT_EQ (knob ("2"), 0.0f) << "nothing was read from outside";
+    EXPECT_EQ (outsideFile.loadFileAsString(), "<OVL><PARAM id=\"2\" value=\"77\"/></OVL>");
+    EXPECT_EQ (home.findChildFiles (juce::File::findFiles, true, "*.fxb").size(), 1) << "nothing was written";
+
+    // Dots and other characters inside a name are part of it.
+    for (const auto* name : { "Hall.v2", "..Hall", "a\\b", "Live/Hall.old" })
+    {
+        EXPECT_TRUE (manager.savePreset (name)) << name;
+        EXPECT_TRUE (manager.presetFile (name).isAChildOf (folder())) << name;
+    }
+}
+
+TEST_F (PresetManagerTest, MigratesAnOlderLayoutFileBesideIt)
+{
+    const auto old = writePresetFile ("Old.fxb", "header of another format <Root><Knob0>0.5</Knob0></Root> trailer");
+
+    for (int attempt = 0; attempt < 2; ++attempt)
+    {
+        setKnob ("2", 1.0f);
+        ASSERT_TRUE (manager.loadPreset ("Old"));
+        EXPECT_EQ (knob ("2"), 127.5f);
+        EXPECT_EQ (knob ("1"), 255.0f);
+        EXPECT_EQ (current(), "Old");
+    }
+
+    EXPECT_EQ (old.loadFileAsString(), "header of another format <Root><Knob0>0.5</Knob0></Root> trailer");
+    const auto migrated = readXml (folder().getChildFile ("Old (migrated).fxb"));
+    ASSERT_NE (migrated, nullptr);
+    EXPECT_EQ (migrated->getStringAttribute ("presetName"), "Old (migrated)");
+    EXPECT_FALSE (migrated->hasAttribute (ids::SERIAL.toString()));
+    EXPECT_EQ (manager.allPresets().joinIntoString ("|"), "Old|Old (migrated)");
+
+    // Without a loader the older layout is just a file that cannot be loaded.
+    manager.loader = nullptr;
+    EXPECT_FALSE (manager.loadPreset ("Old"));
+    EXPECT_EQ (messages, (std::vector<Message> { { "Preset could not be loaded", "\"Old\"" + corruptText } }));
+}
+
+TEST (PresetManagerWithoutDocuments, DoesNothingAndWritesNowhere)
+{
+    TestSupport::TemporaryFolder workingFolder;
+    TestSupport::ScopedEnvironment environment;
+    environment.set ("HOME", "relative-home");
+    environment.unset ("XDG_DOCUMENTS_DIR");
+    environment.unset ("XDG_CONFIG_HOME");
+
+    const auto previousWorkingFolder = juce::File::getCurrentWorkingDirectory();
+    workingFolder.get().setAsCurrentWorkingDirectory();
+
+    {
+        QAW::PluginProcessor processor;
+        auto& manager = processor.getPresetManager();
+        bool reported = false;
+        manager.onError = [&] (const juce::String&, const juce::String&) { reported = true; };
+
+        EXPECT_EQ (manager.presetFolder, juce::File());
+        EXPECT_FALSE (manager.savePreset ("A"));
+        EXPECT_TRUE (manager.allPresets().isEmpty());
+        EXPECT_FALSE (manager.loadPreset ("A"));
+        EXPECT_EQ (manager.presetFile ("A"), juce::File());
+        EXPECT_EQ (manager.currentPreset.toString(), "");
+        EXPECT_FALSE (reported);
+    }
+
+    previousWorkingFolder.setAsCurrentWorkingDirectory();
+    EXPECT_EQ (workingFolder.get().getNumberOfChildFiles (juce::File::findFilesAndDirectories), 0);
+    EXPECT_FALSE (juce::File ("/Quillmar Audio Varnoskel").exists());
+}
+} // namespace
+} // namespace PresetTests
