@@ -6,6 +6,7 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <stdlib.h>
 #include <memory>
 
 namespace fuzzing
@@ -34,6 +35,36 @@ void startFramework()
     }();
 
     juce::ignoreUnused (framework);
+}
+
+namespace
+{
+char scratchHome[] = "/tmp/orvalith-fuzz-home-XXXXXX";
+
+void removeScratchHome()
+{
+    juce::File (scratchHome).deleteRecursively();
+}
+} // namespace
+
+juce::File useScratchHome()
+{
+    static const bool made = []
+    {
+        if (::mkdtemp (scratchHome) == nullptr)
+            fail ("no scratch home folder");
+
+        ::setenv ("HOME", scratchHome, 1);
+
+        for (const auto* name : { "XDG_CONFIG_HOME", "XDG_DATA_HOME", "XDG_DOCUMENTS_DIR" })
+            ::unsetenv (name);
+
+        std::atexit (removeScratchHome);
+        return true;
+    }();
+
+    juce::ignoreUnused (made);
+    return juce::File (scratchHome);
 }
 
 void runPostedMessages()

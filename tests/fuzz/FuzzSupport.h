@@ -3,6 +3,8 @@
 #include <cstddef>
 #include <cstdint>
 
+#include <juce_core/juce_core.h>
+
 // The two entry points every fuzz target defines; libFuzzer calls them, and so does the replay
 // runner that the normal builds register as a test.
 extern "C" int LLVMFuzzerInitialize (int* argc, char*** argv);
@@ -17,6 +19,10 @@ void requirePrivateNetwork();
 /** Starts the framework once, with the calling thread as its message thread; it stays up until
     the process exits. */
 void startFramework();
+
+/** Points HOME at a fresh folder of its own (removed at exit) and drops the XDG folder
+    variables, so that presets, settings and logs a target writes never land in a real home. */
+juce::File useScratchHome();
 
 /** Delivers what has been posted to the message thread so far, so queued work neither piles up
     between inputs nor goes untested. */

@@ -1,5 +1,5 @@
 // Writes the fuzz targets' seed corpus: the simulator's own answers, discovery reply and stream
-// datagrams, and the processor's own saved states. Run it again after a format changes:
+// datagrams, and the processor's own saved states and presets. Run it again after a format changes:
 //     fuzz_seed_maker tests/fuzz/corpus
 
 #include "FuzzSupport.h"
@@ -116,6 +116,34 @@ void writeHostStates (SeedWriter& seeds)
     processor.getStateInformation (state);
     seeds.write ("host_state", "changed", state.getData(), state.getSize());
 }
+void writePresets (SeedWriter& seeds)
+{
+    QAW::PluginProcessor processor;
+    auto& presets = processor.getPresetManager();
+
+    for (auto* parameter : processor.getParameters())
+        parameter->setValueNotifyingHost (0.25f);
+
+    if (presets.savePreset ("Hall"))
+    {
+        const auto file = presets.presetFile ("Hall");
+        juce::MemoryBlock bytes;
+        file.loadFileAsData (bytes);
+        seeds.write ("preset_file", "saved", bytes.getData(), bytes.getSize());
+    }
+
+    // The older layout: a fragment with one element per knob, each a position from 0 to 1,
+    // possibly behind a header of another format.
+    const std::string older = "<Root><Knob0>0.5</Knob0><Knob1>0.25</Knob1><Knob2>1</Knob2>"
+                              "<Knob3>0.1</Knob3><Knob4>0.75</Knob4><Knob5>0</Knob5></Root>";
+    const std::string withHeader = std::string ("HDR\0\0\1\0\2", 8) + older + "\n";
+
+    for (const auto* target : { "legacy_preset", "preset_file" })
+    {
+        seeds.write (target, "older", older);
+        seeds.write (target, "older-with-header", withHeader);
+    }
+}
 } // namespace
 
 int main (int argc, char** argv)
@@ -126,8 +154,9 @@ int main (int argc, char** argv)
         return 2;
     }
 
-    // Builds a processor: nothing it starts may reach the machine's network.
+    // Builds processors: nothing they start may reach the machine's network or a real home.
     fuzzing::requirePrivateNetwork();
+    fuzzing::useScratchHome();
     fuzzing::startFramework();
 
     SeedWriter seeds (argv[1]);
@@ -135,6 +164,7 @@ int main (int argc, char** argv)
     writeStream (seeds);
     writeDiscovery (seeds);
     writeHostStates (seeds);
+    writePresets (seeds);
 
     std::printf ("wrote %d seeds\n", seeds.written);
     return 0;

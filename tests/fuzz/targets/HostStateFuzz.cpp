@@ -16,6 +16,7 @@ std::uint64_t inputs = 0;
 extern "C" int LLVMFuzzerInitialize (int*, char***)
 {
     fuzzing::requirePrivateNetwork();
+    fuzzing::useScratchHome(); // saving writes the unit's settings file too
     fuzzing::startFramework();
     processor = std::make_unique<QAW::PluginProcessor>();
     return 0;
@@ -28,13 +29,22 @@ extern "C" int LLVMFuzzerTestOneInput (const std::uint8_t* data, std::size_t siz
 
     processor->setStateInformation (data, (int) size);
 
-    // What the restore posted runs too, now and then, as the host's message loop would run it.
+    for (auto* parameter : processor->getParameters())
+    {
+        const auto value = parameter->getValue();
+        fuzzing::check (value >= 0.0f && value <= 1.0f, "a parameter left its normalised range");
+    }
+
+    // Now and then what the restore posted runs, as the host's message loop would run it, and
+    // the state saves again.
     if (++inputs % 64 == 0)
+    {
         fuzzing::runPostedMessages();
 
-    // The state must still save after any restore.
-    juce::MemoryBlock saved;
-    processor->getStateInformation (saved);
-    fuzzing::check (saved.getSize() > 0, "no state saved after a restore");
+        juce::MemoryBlock saved;
+        processor->getStateInformation (saved);
+        fuzzing::check (saved.getSize() > 0, "no state saved after a restore");
+    }
+
     return 0;
 }
