@@ -6,7 +6,8 @@
 #
 # Without TARGET every target runs; --time 60 is the default. Each target starts from its seed
 # corpus in tests/fuzz/corpus/TARGET and its crash inputs in tests/fuzz/crashes/TARGET, and keeps
-# what it learns in build-fuzz/corpus/TARGET. A finding is written to build-fuzz/findings/TARGET/;
+# what it learns in build-fuzz/corpus/TARGET. A finding (a sanitizer report, a broken check, or
+# an input that takes more than ten seconds) is written to build-fuzz/findings/TARGET/;
 # once fixed, copy it into tests/fuzz/crashes/TARGET/ so that every build replays it as a test.
 set -euo pipefail
 root="$(cd "$(dirname "$0")/.." && pwd)"
@@ -50,7 +51,7 @@ for target in "${targets[@]}"; do
 
     echo "== $target"
     if ! (cd "$findings" && nice "$root/scripts/in-private-network.sh" \
-            "$executable" "${limit[@]}" -print_final_stats=1 \
+            "$executable" "${limit[@]}" -timeout=10 -print_final_stats=1 \
             -artifact_prefix="$findings/" "$work" "${seeds[@]}"); then
         echo "== $target: FINDING, see $findings" >&2
         status=1

@@ -1,6 +1,7 @@
 #include "presets/LegacyPresetReader.h"
 
 #include "presets/PresetFileReading.h"
+#include "processor/UntrustedXml.h"
 
 #include <algorithm>
 #include <cstring>
@@ -91,7 +92,7 @@ juce::ValueTree loadLegacyPreset (const juce::File& file, juce::ValueTree state)
     if (! fragment.has_value())
         return {};
 
-    const auto root = juce::parseXML (*fragment);
+    const auto root = parseUntrustedXml (*fragment);
 
     if (root == nullptr || ! root->getTagName().equalsIgnoreCase ("Root"))
         return {};

@@ -1,5 +1,7 @@
 #include "processor/HostStateBlock.h"
 
+#include "processor/UntrustedXml.h"
+
 #include <cstring>
 
 namespace QAW
@@ -25,6 +27,6 @@ std::unique_ptr<juce::XmlElement> xmlFromStateBlock (const void* data, int sizeI
     if (length == 0 || ! juce::CharPointer_UTF8::isValidString (text, length))
         return nullptr;
 
-    return juce::parseXML (juce::String::fromUTF8 (text, length));
+    return parseUntrustedXml (juce::String::fromUTF8 (text, length));
 }
 } // namespace QAW

@@ -11,6 +11,25 @@ namespace ids = DeviceTreeIds;
 
 namespace
 {
+/** The framework's JSON reader gathers an integer's digits in 64 bits without a check, so a run
+    of more digits than fit overflows (undefined behaviour) before anything can refuse it. No
+    number the unit writes comes near that length: text holding such a run is not the unit's. */
+bool hasOverlongDigitRun (const juce::String& text)
+{
+    constexpr int maximumDigits = 18;
+    int run = 0;
+
+    for (auto p = text.getCharPointer(); ! p.isEmpty(); ++p)
+    {
+        run = (*p >= '0' && *p <= '9') ? run + 1 : 0;
+
+        if (run > maximumDigits)
+            return true;
+    }
+
+    return false;
+}
+
 constexpr int minimumKnobEntries = 5;
 constexpr int valueEntry = 0;
 constexpr int flagEntry = 4;
@@ -63,7 +82,7 @@ void PluginProcessor::applyDeviceData (const juce::String& json, const juce::Str
 {
     auto& tree = apvts.state;
 
-    if (json.isEmpty() || ip != tree[ids::DEVICE_IP].toString())
+    if (json.isEmpty() || ip != tree[ids::DEVICE_IP].toString() || hasOverlongDigitRun (json))
         return;
 
     const auto data = juce::JSON::parse (json);

@@ -39,11 +39,14 @@ void startFramework()
 
 namespace
 {
-char scratchHome[] = "/tmp/orvalith-fuzz-home-XXXXXX";
+// In memory where the machine has it: targets that write files per input run far faster there.
+char scratchHome[] = "/dev/shm/orvalith-fuzz-home-XXXXXX";
+char scratchHomeOnDisk[] = "/tmp/orvalith-fuzz-home-XXXXXX";
+char* scratchHomePath = scratchHome;
 
 void removeScratchHome()
 {
-    juce::File (scratchHome).deleteRecursively();
+    juce::File (scratchHomePath).deleteRecursively();
 }
 } // namespace
 
@@ -52,9 +55,14 @@ juce::File useScratchHome()
     static const bool made = []
     {
         if (::mkdtemp (scratchHome) == nullptr)
-            fail ("no scratch home folder");
+        {
+            scratchHomePath = scratchHomeOnDisk;
 
-        ::setenv ("HOME", scratchHome, 1);
+            if (::mkdtemp (scratchHomeOnDisk) == nullptr)
+                fail ("no scratch home folder");
+        }
+
+        ::setenv ("HOME", scratchHomePath, 1);
 
         for (const auto* name : { "XDG_CONFIG_HOME", "XDG_DATA_HOME", "XDG_DOCUMENTS_DIR" })
             ::unsetenv (name);
@@ -64,7 +72,7 @@ juce::File useScratchHome()
     }();
 
     juce::ignoreUnused (made);
-    return juce::File (scratchHome);
+    return juce::File (scratchHomePath);
 }
 
 void runPostedMessages()
