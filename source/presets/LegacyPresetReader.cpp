@@ -1,7 +1,7 @@
 #include "presets/LegacyPresetReader.h"
 
 #include "presets/PresetFileReading.h"
-#include "processor/UntrustedXml.h"
+#include "processor/UntrustedText.h"
 
 #include <algorithm>
 #include <cstring>

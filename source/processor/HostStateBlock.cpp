@@ -1,6 +1,6 @@
 #include "processor/HostStateBlock.h"
 
-#include "processor/UntrustedXml.h"
+#include "processor/UntrustedText.h"
 
 #include <cstring>
 

@@ -2,6 +2,7 @@
 
 #include "link/DeviceTreeIdentifiers.h"
 #include "processor/ParameterIds.h"
+#include "processor/UntrustedText.h"
 
 #include <cmath>
 
@@ -11,25 +12,6 @@ namespace ids = DeviceTreeIds;
 
 namespace
 {
-/** The framework's JSON reader gathers an integer's digits in 64 bits without a check, so a run
-    of more digits than fit overflows (undefined behaviour) before anything can refuse it. No
-    number the unit writes comes near that length: text holding such a run is not the unit's. */
-bool hasOverlongDigitRun (const juce::String& text)
-{
-    constexpr int maximumDigits = 18;
-    int run = 0;
-
-    for (auto p = text.getCharPointer(); ! p.isEmpty(); ++p)
-    {
-        run = (*p >= '0' && *p <= '9') ? run + 1 : 0;
-
-        if (run > maximumDigits)
-            return true;
-    }
-
-    return false;
-}
-
 constexpr int minimumKnobEntries = 5;
 constexpr int valueEntry = 0;
 constexpr int flagEntry = 4;
@@ -82,17 +64,18 @@ void PluginProcessor::applyDeviceData (const juce::String& json, const juce::Str
 {
     auto& tree = apvts.state;
 
-    if (json.isEmpty() || ip != tree[ids::DEVICE_IP].toString() || hasOverlongDigitRun (json))
+    if (json.isEmpty() || ip != tree[ids::DEVICE_IP].toString())
         return;
 
-    const auto data = juce::JSON::parse (json);
+    // A JSON array counts as an object to the framework but has no members to read.
+    const auto data = parseUntrustedJson (json);
+    auto* object = data.getDynamicObject();
 
-    if (! data.isObject())
+    if (object == nullptr)
         return;
 
     static const juce::Identifier knobsMember ("knobs");
     static const juce::Identifier compMember ("comp");
-    auto* object = data.getDynamicObject();
 
     if (object->hasProperty (knobsMember))
     {
