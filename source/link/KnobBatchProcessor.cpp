@@ -91,6 +91,7 @@ KnobBatchProcessor::KnobBatchProcessor()
 
 KnobBatchProcessor::~KnobBatchProcessor()
 {
+    // Returns once the timer thread has ended, so no tick runs from here on.
     stopTimer();
 
     {
@@ -122,7 +123,7 @@ void KnobBatchProcessor::queueKnobValue (int knob, float value, std::optional<pl
     pendingMask.fetch_or (1u << knob, std::memory_order_release);
 }
 
-void KnobBatchProcessor::timerCallback()
+void KnobBatchProcessor::hiResTimerCallback()
 {
     const auto mask = pendingMask.exchange (0, std::memory_order_acquire);
 

@@ -13,8 +13,9 @@
 /** Carries every control change from the computer to the unit.
 
     Callers queue single values from any thread, the host's audio thread included: queueing is
-    a handful of atomic stores, with no lock and no allocation. Every 5 ms the message thread
-    gathers what has been queued into one "/knob?" request (ids ascending, id/value pairs joined
+    a handful of atomic stores, with no lock and no allocation. Every 5 ms the sender's own
+    timer thread (never the message thread, whose load would make the tick drift) gathers what
+    has been queued into one "/knob?" request (ids ascending, id/value pairs joined
     by "/") for the most recently given unit address and hands it to a pool of four threads.
 
     Per unit at most one request is on its way; values queued meanwhile are coalesced and follow
@@ -24,7 +25,7 @@
 
     Owned by the processor; lives exactly as long as it does.
 */
-class KnobBatchProcessor final : private juce::Timer
+class KnobBatchProcessor final : private juce::HighResolutionTimer
 {
 public:
     static constexpr int numKnobs = 8;
@@ -56,7 +57,7 @@ private:
         std::map<int, float> waiting;
     };
 
-    void timerCallback() override;
+    void hiResTimerCallback() override;
     void dispatchIfIdle (std::uint64_t unit, Lane& lane);
     void requestFinished (std::uint64_t unit);
 
@@ -66,7 +67,7 @@ private:
     std::atomic<std::uint32_t> pendingMask { 0 };
     std::atomic<std::uint64_t> pendingUnit { 0 };
 
-    // Message thread and pool threads.
+    // Timer thread and pool threads.
     juce::CriticalSection lanesLock;
     std::map<std::uint64_t, Lane> lanes;
     bool shuttingDown = false;

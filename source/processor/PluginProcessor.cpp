@@ -104,8 +104,9 @@ void PluginProcessor::passThrough (juce::AudioBuffer<Sample>& buffer, bool bypas
             if (channel < buffer.getNumChannels())
                 buffer.clear (channel, 0, buffer.getNumSamples());
 
-    // The audio thread only flips the flag; the message thread does the work.
-    if (hostBypassed.exchange (bypassedCall) != bypassedCall)
+    // The audio thread only flips the flag; the message thread does the work. It is the flag's
+    // only writer, so a plain read spares every unchanged block the locked exchange.
+    if (hostBypassed.load (std::memory_order_relaxed) != bypassedCall && hostBypassed.exchange (bypassedCall) != bypassedCall)
         triggerAsyncUpdate();
 }
 

@@ -1,5 +1,6 @@
 // How many of the unit's datagrams per second the hub and one receiver take into the device
-// tree on loopback, and how long one datagram takes from its send to its tree property.
+// tree on loopback, and how long one datagram takes from its send to its tree property. Datagrams
+// that come faster than the message thread takes them are coalesced to the newest.
 //
 // The message thread runs the framework's blocking dispatch loop, as in a host, while a second
 // thread sends from a simulated unit; the tree's listener stamps each arrival.
@@ -170,7 +171,7 @@ private:
         char offered[32];
         std::snprintf (offered, sizeof (offered), rate > 0 ? "%d/s" : "unpaced", rate);
 
-        std::printf ("offered %-8s: sent %zu in %.2f s (%.0f/s), into the tree %zu (%.1f%% lost), %.0f datagrams/s taken\n",
+        std::printf ("offered %-8s: sent %zu in %.2f s (%.0f/s), into the tree %zu (%.1f%% coalesced or lost), %.0f datagrams/s taken\n",
                      offered, count, sendSeconds, (double) count / sendSeconds, taken,
                      100.0 * (double) (count - taken) / (double) count, takenSeconds > 0 ? (double) taken / takenSeconds : 0.0);
     }

@@ -8,6 +8,8 @@
 #include "support/ScopedEnvironment.h"
 #include "support/VethPair.h"
 
+#include <sys/socket.h>
+
 #include <algorithm>
 #include <functional>
 #include <thread>
@@ -57,6 +59,34 @@ void putList (juce::ValueTree& tree, const DeviceList& entries)
     }
 }
 
+/** Hears every probe that reaches the units' discovery port, beside the simulated units. */
+class ProbeWatcher
+{
+public:
+    ProbeWatcher()
+    {
+        ready = socket.open() && socket.setOption (SOL_SOCKET, SO_REUSEADDR, 1)
+             && socket.bind (0, QAW::Broadcast::unitDiscoveryPort);
+    }
+
+    /** The source ports of the probes heard since the last call. */
+    std::vector<int> takeSourcePorts()
+    {
+        std::vector<int> ports;
+        char buffer[64];
+
+        for (auto datagram = socket.receiveFrom (buffer, sizeof (buffer)); datagram.size >= 0;
+             datagram = socket.receiveFrom (buffer, sizeof (buffer)))
+            ports.push_back (datagram.senderPort);
+
+        return ports;
+    }
+
+    bool ready = false;
+
+private:
+    platform::UdpSocket socket;
+};
 
 /** The computer holds 192.0.2.1 on one end of a veth pair; unit A (192.0.2.2) and unit B
     (192.0.2.3) sit on the other end. Every address of both ends counts as an interface of the
@@ -146,6 +176,9 @@ TEST_F (BroadcastSweep, ListsEachUnitThatAnswersOnceAndIgnoresOtherReplies)
           { { "192.0.2.2", juce::String::charToString (0xff) + juce::String::charToString (0xfe) + "12345678" } }, true },
     };
 
+    ProbeWatcher watcher;
+    ASSERT_TRUE (watcher.ready);
+
     for (const auto& c : cases)
     {
         SCOPED_TRACE (c.name);
@@ -161,7 +194,15 @@ TEST_F (BroadcastSweep, ListsEachUnitThatAnswersOnceAndIgnoresOtherReplies)
         tree.removeProperty (ids::BROADCAST, nullptr);
         putList (tree, { sentinel });
 
+        watcher.takeSourcePorts();
         ASSERT_EQ (sweep(), 1);
+
+        // Every probe leaves from the fixed local port that units answer to.
+        const auto sourcePorts = watcher.takeSourcePorts();
+        EXPECT_FALSE (sourcePorts.empty());
+        EXPECT_TRUE (std::all_of (sourcePorts.begin(), sourcePorts.end(),
+                                  [] (int port) { return port == QAW::Broadcast::probeSourcePort; }));
+        EXPECT_EQ (QAW::Broadcast::probeSourcePort, 4028);
 
         EXPECT_EQ (sorted (broadcast->getFoundDevices()), sorted (c.expected));
         EXPECT_EQ (sorted (publishedList (tree)), c.listPublished ? sorted (c.expected) : DeviceList { sentinel });

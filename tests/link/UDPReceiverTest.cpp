@@ -236,7 +236,11 @@ TEST (UDPReceiver, SilenceEndsOnlyAStreamThatRanAndOnlyOnce)
     EXPECT_TRUE (rig.recorder.statusChanges.empty());
 
     ASSERT_TRUE (rig.sendMarker (1, port));
+    const auto lastDatagram = juce::Time::getMillisecondCounter();
     ASSERT_TRUE (pumpUntil ([&] { return rig.recorder.statusChanges.size() == 2; }, 2 * (int) QAW::UDPReceiver::heartbeatTimeoutMs));
+
+    // About three seconds of silence, not one.
+    EXPECT_GE (juce::Time::getMillisecondCounter() - lastDatagram, 2900u);
 
     // Further silent ticks report nothing more; the next datagram brings the stream back.
     pumpFor (4 * QAW::UdpStreamHub::pollIntervalMs);
@@ -408,26 +412,52 @@ TEST (UDPReceiver, AFloodReachesTheTreeAsItsNewestDatagramOnly)
     ReceiverRig rig;
     ASSERT_TRUE (rig.connect (port));
 
+    /** Subscribed after the receiver: whatever it heard last, the receiver heard before. */
+    struct LastText final : QAW::UdpStreamHub::Listener
+    {
+        void onDatagram (const juce::String&, const juce::String& text) override
+        {
+            const juce::ScopedLock sl (lock);
+            last = text;
+        }
+
+        void onPoll() override {}
+
+        juce::String get() const
+        {
+            const juce::ScopedLock sl (lock);
+            return last;
+        }
+
+        juce::CriticalSection lock;
+        juce::String last;
+    };
+
     auto hub = QAW::UdpStreamHub::get();
-    DatagramCounter counter;
-    hub->subscribe (port, &counter);
+    LastText lastHeard;
+    hub->subscribe (port, &lastHeard);
     rig.recorder.clear();
 
     // The message thread is busy elsewhere (its loop does not run) while the datagrams come.
+    // Some may overflow the socket on a loaded machine; the last one is repeated until heard.
     constexpr int datagrams = 200;
 
     for (int n = 1; n <= datagrams; ++n)
         ASSERT_TRUE (rig.send (numberedDatagram (n), port));
 
+    const auto newest = juce::String (numberedDatagram (datagrams + 1));
     const auto deadline = std::chrono::steady_clock::now() + 5s;
 
-    while (counter.count < datagrams && std::chrono::steady_clock::now() < deadline)
-        std::this_thread::sleep_for (1ms);
+    while (lastHeard.get() != newest && std::chrono::steady_clock::now() < deadline)
+    {
+        ASSERT_TRUE (rig.send (newest.toStdString(), port));
+        std::this_thread::sleep_for (10ms);
+    }
 
-    ASSERT_EQ (counter.count, datagrams);
-    hub->unsubscribe (port, &counter);
+    ASSERT_EQ (lastHeard.get(), newest);
+    hub->unsubscribe (port, &lastHeard);
     flushMessageQueue();
 
-    EXPECT_EQ (rig.recorder.knobs, std::vector<juce::String> { numberedKnobs (datagrams) });
-    EXPECT_EQ (rig.recorder.comps, std::vector<juce::String> { numberedComp (datagrams) });
+    EXPECT_EQ (rig.recorder.knobs, std::vector<juce::String> { numberedKnobs (datagrams + 1) });
+    EXPECT_EQ (rig.recorder.comps, std::vector<juce::String> { numberedComp (datagrams + 1) });
 }

@@ -134,6 +134,14 @@ TEST (UdpStreamHub, ListenersOfOnePortShareItsThreadAndHearEveryDatagramInSubscr
                                                       "first 127.0.0.1 two", "second 127.0.0.1 two",
                                                       "first 127.0.0.1 three", "second 127.0.0.1 three" }));
 
+    // With nothing arriving, each wait lasts about 100 ms before its tick.
+    const auto pollsBefore = second.polls.load();
+    const auto idleSince = juce::Time::getMillisecondCounter();
+    ASSERT_TRUE (pumpUntil ([&] { return second.polls >= pollsBefore + 5; }));
+    const auto meanWaitMs = (double) (juce::Time::getMillisecondCounter() - idleSince) / 5.0;
+    EXPECT_GE (meanWaitMs, 80.0);
+    EXPECT_LE (meanWaitMs, 400.0);
+
     // One unsubscription removes it completely, and the port stays with the one left.
     hub->unsubscribe (port, &first);
     ASSERT_TRUE (sender.send ("four", port));

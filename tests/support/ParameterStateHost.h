@@ -1,12 +1,12 @@
 #pragma once
 
-#include <juce_audio_processors/juce_audio_processors.h>
+#include "support/MinimalProcessor.h"
 
 namespace TestSupport
 {
 /** The smallest processor that owns a parameter state whose tree is a device tree ("OVL"), for
     objects that take the parameter state and nothing else of the processor. Message thread. */
-class ParameterStateHost final : public juce::AudioProcessor
+class ParameterStateHost final : public MinimalProcessor
 {
 public:
     ParameterStateHost() : parameterState (*this, nullptr, "OVL", makeLayout()) {}
@@ -14,23 +14,6 @@ public:
     juce::ValueTree& tree() noexcept { return parameterState.state; }
 
     juce::AudioProcessorValueTreeState parameterState;
-
-    const juce::String getName() const override { return "ParameterStateHost"; }
-    void prepareToPlay (double, int) override {}
-    void releaseResources() override {}
-    void processBlock (juce::AudioBuffer<float>&, juce::MidiBuffer&) override {}
-    double getTailLengthSeconds() const override { return 0.0; }
-    bool acceptsMidi() const override { return false; }
-    bool producesMidi() const override { return false; }
-    juce::AudioProcessorEditor* createEditor() override { return nullptr; }
-    bool hasEditor() const override { return false; }
-    int getNumPrograms() override { return 1; }
-    int getCurrentProgram() override { return 0; }
-    void setCurrentProgram (int) override {}
-    const juce::String getProgramName (int) override { return {}; }
-    void changeProgramName (int, const juce::String&) override {}
-    void getStateInformation (juce::MemoryBlock&) override {}
-    void setStateInformation (const void*, int) override {}
 
 private:
     static juce::AudioProcessorValueTreeState::ParameterLayout makeLayout()
