@@ -1,0 +1,272 @@
+#include "processor/ConnectionScenarioSupport.h"
+
+#include <algorithm>
+
+// One instance against simulated units: how it finds, keeps, loses and finds again its unit.
+
+namespace
+{
+using namespace Scenario;
+
+TEST_F (UnitNetwork, WithoutAnEditorNothingTouchesTheNetworkThenAFreshInstanceAdoptsTheUnit)
+{
+    unitB->powerOff();
+    auto& instance = addInstance();
+
+    // Several timer ticks pass, and with them the moments a kick would come.
+    TestSupport::pumpFor (1500);
+    EXPECT_EQ (unitA->connectionCount(), 0);
+    EXPECT_EQ (unitA->discoveryProbeCount(), 0);
+    EXPECT_FALSE (instance.connected());
+
+    instance.openEditor();
+    ASSERT_TRUE (instance.waitUntilAppliedTo (addressA));
+    EXPECT_EQ (instance.tree()[ids::SERIAL].toString(), juce::String (serialA));
+    EXPECT_TRUE (TestSupport::pumpUntil ([&] { return instance.value ("5") == 55.0f; }));
+    EXPECT_EQ (instance.value ("1"), 11.0f);
+    EXPECT_FALSE ((bool) instance.tree()[ids::PLUGIN_INIT]);
+    EXPECT_EQ (instance.processor->getHeldSerial(), juce::String (serialA));
+
+    TestSupport::pumpFor (300);
+    EXPECT_EQ (unitA->requestCount ("/knob"), 0) << "adopting the unit's values sends nothing back";
+}
+
+TEST_F (UnitNetwork, ARestoredUnitIsFoundAmongOthersAndGetsTheValuesInOneRequest)
+{
+    // Only B answers the broadcast search; A is heard by the listening probe.
+    unitA->setDiscoveryMode (sim::DiscoveryMode::Silent);
+    auto& instance = addInstance();
+    instance.restore (savedState (serialA, 100.0f));
+    instance.openEditor();
+
+    ASSERT_TRUE (instance.waitUntilAppliedTo (addressA));
+    ASSERT_TRUE (waitForKnobRequests (*unitA, 1, 5000));
+    TestSupport::pumpFor (300);
+
+    const auto batches = knobBatches (*unitA);
+    ASSERT_EQ (batches.size(), 1u);
+    ASSERT_EQ (batches[0].size(), 8u);
+
+    for (const auto& pair : batches[0])
+        EXPECT_EQ (pair.value, pair.id == 0 ? 0.0 : 100.0 + pair.id) << "knob " << pair.id;
+
+    EXPECT_EQ (unitB->requestCount ("/knob"), 0);
+    EXPECT_EQ (instance.value ("3"), 103.0f) << "the unit's data does not overwrite the restored values";
+}
+
+TEST_F (UnitNetwork, AnAbsentHeldUnitIsWaitedForWhileAnotherAnswers)
+{
+    unitA->powerOff();
+    auto& instance = addInstance();
+    instance.restore (savedState (serialA, 50.0f));
+
+    int reasonChanges = 0;
+    struct ReasonCounter final : juce::ValueTree::Listener
+    {
+        explicit ReasonCounter (int& c) : count (c) {}
+        void valueTreePropertyChanged (juce::ValueTree&, const juce::Identifier& id) override { count += id == ids::ARBITRATION_REASON; }
+        int& count;
+    } counter { reasonChanges };
+    auto tree = instance.tree();
+    tree.addListener (&counter);
+
+    instance.openEditor();
+
+    // Two attempts ask B for its serial over the listening probe, and turn it down.
+    ASSERT_TRUE (TestSupport::pumpUntil ([&] { return unitB->requestCount ("/dinfo") >= 2 && instance.arbitration().isNotEmpty(); },
+                                         connectTimeoutMs));
+    EXPECT_TRUE (instance.arbitration().contains (serialA));
+    EXPECT_EQ (reasonChanges, 1);
+    EXPECT_TRUE (instance.deviceIp().isEmpty());
+    EXPECT_FALSE (instance.connected());
+    EXPECT_TRUE (instance.tree()[ids::SERIAL].toString().isEmpty()) << "B's serial must not become the saved one";
+    EXPECT_EQ (unitB->requestCount ("/knob"), 0);
+    EXPECT_EQ (instance.value ("2"), 52.0f);
+
+    unitA->powerOn();
+    ASSERT_TRUE (instance.waitUntilAppliedTo (addressA));
+    ASSERT_TRUE (waitForKnobRequests (*unitA, 1, 5000));
+    EXPECT_EQ (knobBatches (*unitA)[0].size(), 8u);
+    EXPECT_TRUE (instance.arbitration().isEmpty());
+    EXPECT_EQ (unitB->requestCount ("/knob"), 0);
+    tree.removeListener (&counter);
+}
+
+TEST_F (UnitNetwork, APortlessInfoAnswerConnectsNothingUntilTheUnitNamesItsPort)
+{
+    unitB->powerOff();
+    unitA->setCustomAnswer ("/info", "HTTP/1.1 200 OK\r\nConnection: close\r\n\r\n{\"port\": 0, \"name\": \"OVL\"}");
+    auto& instance = addInstance();
+    instance.openEditor();
+
+    ASSERT_TRUE (TestSupport::pumpUntil ([&] { return instance.deviceIp() == juce::String (addressA); }, connectTimeoutMs));
+    EXPECT_FALSE (instance.connected());
+    EXPECT_NE ((int) instance.tree()[ids::DEVICE_PORT], QAW::PluginProcessor::probePort);
+
+    unitA->clearCustomAnswer ("/info");
+    ASSERT_TRUE (instance.waitUntilAppliedTo (addressA));
+    EXPECT_EQ ((int) instance.tree()[ids::DEVICE_PORT], QAW::PluginProcessor::probePort);
+}
+
+TEST_F (UnitNetwork, AStreamThatPausesWhileTheUnitAnswersKeepsTheConnection)
+{
+    auto& instance = connectOneInstanceToA();
+    ASSERT_TRUE (TestSupport::pumpUntil ([&] { return (bool) instance.tree()[ids::UDP_CONNECTED]; }));
+
+    unitA->pauseStream();
+    ASSERT_TRUE (TestSupport::pumpUntil ([&] { return ! (bool) instance.tree()[ids::UDP_CONNECTED]; }, 10000));
+    TestSupport::pumpFor (1000);
+    EXPECT_TRUE (instance.appliedTo (addressA));
+
+    unitA->resumeStream();
+    EXPECT_TRUE (TestSupport::pumpUntil ([&] { return (bool) instance.tree()[ids::UDP_CONNECTED]; }));
+    EXPECT_TRUE (instance.appliedTo (addressA));
+}
+
+TEST_F (UnitNetwork, AUnitThatGoesAwayIsFoundAgainAtItsNewAddress)
+{
+    auto& instance = connectOneInstanceToA();
+    instance.setValue ("4", 200.0f);
+    ASSERT_TRUE (waitForKnobRequests (*unitA, 1, 5000));
+
+    unitA->powerOff();
+    ASSERT_TRUE (TestSupport::pumpUntil ([&] { return ! instance.connected(); }, 10000));
+    EXPECT_TRUE (instance.processor->currentDeviceIp.isEmpty());
+    EXPECT_TRUE ((bool) instance.tree()[ids::DEVICE_FINDER_SEARCHING]);
+
+    unitA->moveTo (spareAddress);
+    ASSERT_TRUE (instance.waitUntilAppliedTo (spareAddress));
+    EXPECT_EQ (instance.tree()[ids::SERIAL].toString(), juce::String (serialA));
+    EXPECT_TRUE (TestSupport::pumpUntil ([&] { return (bool) instance.tree()[ids::UDP_CONNECTED]; }));
+}
+
+TEST_F (UnitNetwork, AHostBypassReleasesTheUnitAndItsEndTakesItBack)
+{
+    auto& instance = connectOneInstanceToA();
+
+    instance.process (true);
+    ASSERT_TRUE (TestSupport::pumpUntil ([&] { return instance.deviceIp().isEmpty(); }));
+    EXPECT_FALSE (instance.connected());
+    EXPECT_EQ ((int) instance.tree()[ids::DEVICE_PORT], 0);
+    EXPECT_TRUE (instance.arbitration().isEmpty());
+    EXPECT_EQ (instance.processor->getHeldSerial(), juce::String (serialA));
+
+    // The stream stops, its reaction marks the search again, and the refused kicks start nothing.
+    ASSERT_TRUE (TestSupport::pumpUntil ([&] { return (bool) instance.tree()[ids::DEVICE_FINDER_SEARCHING]; }, 10000));
+    const auto questions = unitA->requestCount ("/dinfo");
+    TestSupport::pumpFor (1500);
+    EXPECT_EQ (unitA->requestCount ("/dinfo"), questions);
+
+    instance.process (false);
+    ASSERT_TRUE (instance.waitUntilAppliedTo (addressA));
+    EXPECT_EQ (unitA->requestCount ("/knob"), 0);
+}
+
+TEST_F (UnitNetwork, RescanDropsTheUnitAndTakesItBack)
+{
+    auto& instance = connectOneInstanceToA();
+    instance.processor->rescanDevices();
+    EXPECT_TRUE (instance.deviceIp().isEmpty());
+    EXPECT_FALSE (instance.connected());
+    EXPECT_TRUE ((bool) instance.tree()[ids::DEVICE_FINDER_SEARCHING]);
+
+    EXPECT_TRUE (instance.waitUntilAppliedTo (addressA));
+    EXPECT_EQ (instance.processor->getHeldSerial(), juce::String (serialA));
+}
+
+TEST_F (UnitNetwork, IdentifyBlinksTwentyTimesAndEndsOnTheBypassValueOfThatMoment)
+{
+    auto& instance = connectOneInstanceToA();
+    unitA->clearObservations();
+    const auto start = std::chrono::steady_clock::now();
+    instance.processor->startIdentify();
+
+    // Bypass switched on in the middle of the blink: sent at once, and the blink ends on it.
+    ASSERT_TRUE (waitForKnobRequests (*unitA, 6, 5000));
+    instance.setValue ("0", 1.0f);
+
+    ASSERT_TRUE (waitForKnobRequests (*unitA, 22, 10000));
+    TestSupport::pumpFor (400);
+    const auto requests = unitA->knobRequests();
+    ASSERT_EQ (requests.size(), 22u);
+
+    std::vector<double> blinks;
+
+    for (const auto& request : requests)
+    {
+        ASSERT_EQ (request.pairs.size(), 1u);
+        EXPECT_EQ (request.pairs[0].id, 0);
+        blinks.push_back (request.pairs[0].value);
+    }
+
+    // Drop the one the parameter sent itself; what remains is the blink.
+    blinks.erase (blinks.begin() + 6);
+    std::vector<double> expected;
+
+    for (int i = 0; i < 20; ++i)
+        expected.push_back (i % 2 == 0 ? 1.0 : 0.0);
+
+    expected.push_back (1.0);
+    EXPECT_EQ (blinks, expected);
+
+    // A send can come late, never early: the k-th leaves k ticks of 300 ms after the start.
+    for (size_t k = 0; k < requests.size(); ++k)
+    {
+        const auto tick = (int) (k < 6 ? k + 1 : k);
+
+        if (k == 6)
+            continue;
+
+        EXPECT_GE (requests[k].arrival - start, std::chrono::milliseconds (tick * 300 - 20)) << "send " << k;
+    }
+
+    EXPECT_EQ (instance.value ("0"), 1.0f);
+}
+
+TEST_F (UnitNetwork, IdentifyWithoutAUnitSendsNothing)
+{
+    auto& instance = addInstance();
+    instance.processor->startIdentify();
+    TestSupport::pumpFor (700);
+    EXPECT_EQ (unitA->requestCount ("/knob") + unitB->requestCount ("/knob"), 0);
+}
+} // namespace
+
+namespace
+{
+using namespace Scenario;
+
+TEST_F (UnitNetwork, AManualAddressThatRefusesLeavesTheInstanceOnItsUnitWithItsValues)
+{
+    auto& instance = connectOneInstanceToA();
+    instance.setValue ("2", 140.0f);
+    ASSERT_TRUE (waitForKnobRequests (*unitA, 1));
+    unitA->clearObservations();
+
+    // Nothing listens at the spare address: the connection is refused at once.
+    instance.processor->connectToDevice (spareAddress);
+    EXPECT_TRUE (instance.processor->currentDeviceIp.isEmpty());
+
+    ASSERT_TRUE (instance.waitUntilAppliedTo (addressA));
+    ASSERT_TRUE (waitForKnobRequests (*unitA, 1));
+    const auto batch = knobBatches (*unitA).front();
+    EXPECT_EQ (batch.size(), 8u);
+    EXPECT_NE (std::find (batch.begin(), batch.end(), sim::KnobPair { 2, 140.0 }), batch.end());
+    EXPECT_EQ (instance.value ("2"), 140.0f);
+}
+
+TEST_F (UnitNetwork, AUnitChosenFromTheListBecomesTheHeldOne)
+{
+    auto& instance = addInstance();
+    instance.openEditor();
+    ASSERT_TRUE (TestSupport::pumpUntil ([&] { return instance.connected() && instance.tree().getChildWithName (ids::DEVICE_IP_LIST).getNumChildren() == 2; },
+                                         connectTimeoutMs));
+    const bool onA = instance.deviceIp() == juce::String (addressA);
+    const auto other = onA ? addressB : addressA;
+
+    instance.processor->connectToDevice (other);
+    EXPECT_EQ (instance.processor->currentDeviceIp, juce::String (other));
+    ASSERT_TRUE (instance.waitUntilAppliedTo (other));
+    EXPECT_EQ (instance.processor->getHeldSerial(), juce::String (onA ? serialB : serialA));
+}
+} // namespace

@@ -1,0 +1,129 @@
+#include "processor/ConnectionScenarioSupport.h"
+#include "processor/DeviceSettingsFile.h"
+
+#include <future>
+
+// Saving and restoring through the host, with the device settings file.
+
+namespace
+{
+using namespace Scenario;
+
+juce::File settingsFile (const TestSupport::ScopedUserFolders& folders)
+{
+    return folders.home().getChildFile ("config/Quillmar/OVL").getChildFile (QAW::deviceSettingsFileName);
+}
+
+TEST_F (UnitNetwork, SaveWritesTheSettingsFileAndARestoreHoldsTheSavedUnit)
+{
+    // One instance alone finds both units by broadcast and takes the first.
+    auto& instance = addInstance();
+    instance.openEditor();
+    ASSERT_TRUE (TestSupport::pumpUntil ([&] { return instance.connected(); }, connectTimeoutMs));
+    ASSERT_TRUE (TestSupport::pumpUntil ([&] { return instance.tree().getChildWithName (ids::DEVICE_IP_LIST).getNumChildren() == 2; }));
+    const auto inUse = instance.tree()[ids::SERIAL].toString();
+    instance.setValue ("3", 77.0f);
+
+    // A host may save from another thread: it gets the same content, from a copy.
+    auto offThread = std::async (std::launch::async, [&] { return instance.state(); });
+    ASSERT_TRUE (TestSupport::pumpUntil ([&] { return offThread.wait_for (std::chrono::seconds (0)) == std::future_status::ready; }));
+    const auto saved = offThread.get();
+
+    const auto xml = juce::AudioProcessor::getXmlFromBinary (saved.getData(), (int) saved.getSize());
+    ASSERT_NE (xml, nullptr);
+    EXPECT_EQ (xml->getStringAttribute ("SERIAL"), inUse);
+
+    const auto file = juce::parseXML (settingsFile (folders));
+    ASSERT_NE (file, nullptr);
+    EXPECT_TRUE (file->hasTagName ("QAWState"));
+    EXPECT_EQ (file->getStringAttribute ("SERIAL"), inUse);
+    EXPECT_EQ (file->getStringAttribute ("DEVICE_IP"), instance.deviceIp());
+    ASSERT_NE (file->getChildByName ("DEVICE_IP_LIST"), nullptr);
+    EXPECT_EQ (file->getChildByName ("DEVICE_IP_LIST")->getNumChildElements(), 2);
+
+    Instance fresh;
+    fresh.restore (saved);
+    EXPECT_EQ (fresh.processor->getHeldSerial(), inUse);
+    EXPECT_EQ (fresh.value ("3"), 77.0f);
+    EXPECT_TRUE (fresh.processor->isLinkReady());
+}
+
+TEST_F (UnitNetwork, AStateForTheUnitInUseIsPushedAtOnce)
+{
+    auto& instance = connectOneInstanceToA();
+    instance.restore (savedState (serialA, 90.0f));
+
+    ASSERT_TRUE (waitForKnobRequests (*unitA, 1, 5000));
+    TestSupport::pumpFor (200);
+    const auto batches = knobBatches (*unitA);
+    ASSERT_EQ (batches.size(), 1u);
+    EXPECT_EQ (batches[0].size(), 8u);
+    EXPECT_TRUE (instance.appliedTo (addressA));
+}
+
+TEST_F (UnitNetwork, AStateForAnotherUnitLetsTheUnitInUseGoAndNeverReachesIt)
+{
+    unitA->powerOff();
+    auto& instance = addInstance();
+    instance.openEditor();
+    ASSERT_TRUE (instance.waitUntilAppliedTo (addressB));
+
+    instance.restore (savedState (serialA, 60.0f));
+    ASSERT_TRUE (TestSupport::pumpUntil ([&] { return instance.deviceIp().isEmpty() && ! instance.connected(); }));
+    EXPECT_EQ (instance.value ("1"), 61.0f);
+
+    unitA->powerOn();
+    ASSERT_TRUE (instance.waitUntilAppliedTo (addressA));
+    ASSERT_TRUE (waitForKnobRequests (*unitA, 1, 5000));
+    EXPECT_EQ (unitB->requestCount ("/knob"), 0) << "the values of A never went to B";
+}
+
+struct SettingsFileCase
+{
+    const char* name;
+    int listedUnits;
+    bool absoluteFolder;
+    bool written;
+};
+
+TEST (DeviceSettingsFile, IsWrittenOnlyForFoundUnitsIntoAnAbsoluteFolderThatItCreates)
+{
+    const SettingsFileCase cases[] = {
+        { "two units, folder missing", 2, true, true },
+        { "no unit found", 0, true, false },
+        { "no settings folder", 2, false, false },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.name);
+        TestSupport::TemporaryFolder temporary;
+        const auto folder = temporary.get().getChildFile ("deep/Quillmar/OVL");
+
+        juce::ValueTree tree { "OVL" };
+        tree.setProperty (ids::APPDATA_PATH, c.absoluteFolder ? folder.getFullPathName() : juce::String ("Quillmar/OVL"), nullptr);
+        tree.setProperty (ids::DEVICE_IP, "192.0.2.2", nullptr);
+        tree.setProperty (ids::SERIAL, "1111111111", nullptr);
+        juce::ValueTree list { ids::DEVICE_IP_LIST };
+
+        for (int i = 0; i < c.listedUnits; ++i)
+        {
+            juce::ValueTree entry { ids::DEVICE_IP };
+            entry.setProperty (ids::DEVICE_IP, "192.0.2." + juce::String (2 + i), nullptr);
+            entry.setProperty (ids::SERIAL, juce::String (i), nullptr);
+            list.appendChild (entry, nullptr);
+        }
+
+        tree.appendChild (list, nullptr);
+        EXPECT_EQ (QAW::writeDeviceSettingsFile (tree), c.written);
+        EXPECT_EQ (folder.getChildFile (QAW::deviceSettingsFileName).existsAsFile(), c.written);
+
+        if (c.written)
+        {
+            const auto text = folder.getChildFile (QAW::deviceSettingsFileName).loadFileAsString();
+            EXPECT_TRUE (text.startsWith ("<?xml version=\"1.0\" encoding=\"UTF-8\"?>\r\n"));
+            EXPECT_TRUE (text.contains ("<QAWState DEVICE_IP=\"192.0.2.2\" SERIAL=\"1111111111\">"));
+        }
+    }
+}
+} // namespace
