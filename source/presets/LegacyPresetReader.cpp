@@ -65,7 +65,13 @@ const juce::XmlElement* firstChildNamed (const juce::XmlElement& parent, const c
 
 float knobValueFrom (const juce::XmlElement& element)
 {
-    const auto value = (float) element.getAllSubText().getDoubleValue() * knobMaximum;
+    // The element's text is joined from all its pieces, so it is checked as a whole.
+    const auto text = element.getAllSubText();
+
+    if (hasOverlongExponent (text))
+        return 0.0f;
+
+    const auto value = (float) text.getDoubleValue() * knobMaximum;
 
     if (! (value >= 0.0f)) // negative or not a number
         return 0.0f;

@@ -50,10 +50,9 @@ bool hasOverlongExponent (const juce::String& text)
 
     for (auto p = text.getCharPointer(); ! p.isEmpty();)
     {
-        const auto atStart = (previous == 0);
         const auto c = p.getAndAdvance();
 
-        if ((c == 'e' || c == 'E') && (atStart || isDigit (previous) || previous == '.'))
+        if ((c == 'e' || c == 'E') && (isDigit (previous) || previous == '.'))
         {
             auto q = p;
 

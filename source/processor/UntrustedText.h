@@ -18,8 +18,8 @@ namespace QAW
     - The JSON reader gathers an integer's digits in 64 bits without a check: JSON with a run of
       more than 18 digits is refused. No number the unit writes comes near either length. */
 
-/** True when text holds an exponent of more than nine significant digits behind a mantissa (or
-    at the very start, where joined text pieces may put it behind one). */
+/** True when text holds an exponent of more than nine significant digits behind a mantissa.
+    Text joined from several pieces (XmlElement::getAllSubText) must be checked once joined. */
 bool hasOverlongExponent (const juce::String& text);
 
 /** juce::parseXML, or nullptr for text it cannot take safely. */
