@@ -1,5 +1,6 @@
 #include "FuzzSupport.h"
 
+#include "processor/PluginProcessor.h"
 #include "support/PrivateNetwork.h"
 
 #include <juce_events/juce_events.h>
@@ -78,6 +79,37 @@ juce::File useScratchHome()
 void runPostedMessages()
 {
     juce::MessageManager::getInstance()->runDispatchLoopUntil (1);
+}
+
+QAW::PluginProcessor& processorUnderTest()
+{
+    // Never destroyed, like the framework it needs.
+    static auto* processor = []
+    {
+        requirePrivateNetwork();
+        useScratchHome();
+        startFramework();
+        return new QAW::PluginProcessor();
+    }();
+
+    return *processor;
+}
+
+bool settleAfterInput()
+{
+    static std::uint64_t inputs = 0;
+
+    for (auto* parameter : processorUnderTest().getParameters())
+    {
+        const auto value = parameter->getValue();
+        check (value >= 0.0f && value <= 1.0f, "a parameter left its normalised range");
+    }
+
+    if (++inputs % 64 != 0)
+        return false;
+
+    runPostedMessages();
+    return true;
 }
 
 void fail (const char* what)

@@ -10,6 +10,11 @@
 extern "C" int LLVMFuzzerInitialize (int* argc, char*** argv);
 extern "C" int LLVMFuzzerTestOneInput (const std::uint8_t* data, std::size_t size);
 
+namespace QAW
+{
+class PluginProcessor;
+}
+
 namespace fuzzing
 {
 /** Moves the process into a network namespace of its own, and ends it when that is impossible:
@@ -27,6 +32,15 @@ juce::File useScratchHome();
 /** Delivers what has been posted to the message thread so far, so queued work neither piles up
     between inputs nor goes untested. */
 void runPostedMessages();
+
+/** The one processor a target drives, made on first use inside a private network namespace,
+    with a scratch home and the framework running. */
+QAW::PluginProcessor& processorUnderTest();
+
+/** After each input to processorUnderTest: every parameter must still be inside its normalised
+    range; and now and then what was posted to the message thread runs, as a host's message loop
+    would run it. True on the inputs where that happened. */
+bool settleAfterInput();
 
 /** Ends the process the way a sanitizer finding does, so libFuzzer keeps the input: for broken
     invariants that no sanitizer can see. */

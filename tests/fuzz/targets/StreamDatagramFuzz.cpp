@@ -9,24 +9,16 @@
 #include "link/UDPReceiver.h"
 #include "processor/PluginProcessor.h"
 
-#include <memory>
-
 namespace
 {
 namespace ids = QAW::DeviceTreeIds;
 
 const juce::String unitAddress ("192.0.2.10");
-std::unique_ptr<QAW::PluginProcessor> processor;
-std::uint64_t inputs = 0;
 } // namespace
 
 extern "C" int LLVMFuzzerInitialize (int*, char***)
 {
-    fuzzing::requirePrivateNetwork();
-    fuzzing::useScratchHome();
-    fuzzing::startFramework();
-    processor = std::make_unique<QAW::PluginProcessor>();
-    processor->apvts.state.setProperty (ids::DEVICE_IP, unitAddress, nullptr);
+    fuzzing::processorUnderTest().apvts.state.setProperty (ids::DEVICE_IP, unitAddress, nullptr);
     return 0;
 }
 
@@ -51,21 +43,13 @@ extern "C" int LLVMFuzzerTestOneInput (const std::uint8_t* data, std::size_t siz
     // Handed over the way the receiver does it: into the device tree, whose listener in the
     // processor takes the data over. Both while the first synchronisation runs (every knob taken
     // over) and after it (only the flagged ones). Cleared first, so every input is applied.
-    auto& tree = processor->apvts.state;
+    auto& tree = fuzzing::processorUnderTest().apvts.state;
     tree.setProperty (ids::UDP_JSON_DATA_KNOBS, juce::String(), nullptr);
     tree.setProperty (ids::UDP_JSON_DATA_COMP, juce::String(), nullptr);
     tree.setProperty (ids::PLUGIN_INIT, (size & 1) != 0, nullptr);
     tree.setProperty (ids::UDP_JSON_DATA_KNOBS, parts->knobs, nullptr);
     tree.setProperty (ids::UDP_JSON_DATA_COMP, parts->comp, nullptr);
 
-    for (auto* parameter : processor->getParameters())
-    {
-        const auto value = parameter->getValue();
-        fuzzing::check (value >= 0.0f && value <= 1.0f, "a parameter left its normalised range");
-    }
-
-    if (++inputs % 64 == 0)
-        fuzzing::runPostedMessages();
-
+    fuzzing::settleAfterInput();
     return 0;
 }
