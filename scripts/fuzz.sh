@@ -26,6 +26,20 @@ while [ "$#" -gt 0 ]; do
     esac
 done
 
+"$root/scripts/setup.sh"
+
+# Debian's clang and its sanitizer and libFuzzer runtimes; only this script needs them.
+missing=()
+for package in clang libclang-rt-dev; do
+    dpkg-query -W -f='${Status}' "$package" 2>/dev/null | grep -q "install ok installed" || missing+=("$package")
+done
+
+if [ "${#missing[@]}" -gt 0 ]; then
+    sudo_if_needed() { if [ "$(id -u)" -eq 0 ]; then "$@"; else sudo "$@"; fi; }
+    sudo_if_needed apt-get update -qq
+    sudo_if_needed env DEBIAN_FRONTEND=noninteractive apt-get install -y -qq --no-install-recommends "${missing[@]}"
+fi
+
 CC=clang CXX=clang++ cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
     -DORVALITH_FUZZ=ON > /dev/null
 nice cmake --build "$build" --target fuzz_targets --parallel "$(nproc)"
