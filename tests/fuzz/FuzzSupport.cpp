@@ -24,18 +24,18 @@ void requirePrivateNetwork()
         fail ("no private network namespace (run as root or under scripts/in-private-network.sh)");
 }
 
+// Deliberately never destroyed: the framework's own statics go at exit before any object of
+// ours could, so tearing it down then would free them twice. Held in a variable with external
+// linkage, so that leak checkers see it as held.
+juce::ScopedJuceInitialiser_GUI* runningFramework = nullptr;
+
 void startFramework()
 {
-    // Deliberately never destroyed: the process ends right after the last input, and tearing the
-    // framework down under objects a target keeps in its own statics would only add noise.
-    static const auto* framework = []
-    {
-        auto* initialiser = new juce::ScopedJuceInitialiser_GUI();
-        juce::MessageManager::getInstance()->setCurrentThreadAsMessageThread();
-        return initialiser;
-    }();
+    if (runningFramework != nullptr)
+        return;
 
-    juce::ignoreUnused (framework);
+    runningFramework = new juce::ScopedJuceInitialiser_GUI();
+    juce::MessageManager::getInstance()->setCurrentThreadAsMessageThread();
 }
 
 namespace
@@ -83,8 +83,8 @@ void runPostedMessages()
 
 QAW::PluginProcessor& processorUnderTest()
 {
-    // Never destroyed, like the framework it needs.
-    static auto* processor = []
+    // Never destroyed either, like the framework it needs.
+    static auto* const processor = []
     {
         requirePrivateNetwork();
         useScratchHome();
