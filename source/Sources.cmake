@@ -34,10 +34,10 @@ set(ORVALITH_SHARED_SOURCES
     ${PROJECT_SOURCE_DIR}/source/processor/ParameterLayout.cpp
     ${PROJECT_SOURCE_DIR}/source/processor/PluginProcessor.cpp
     ${PROJECT_SOURCE_DIR}/source/processor/RescanAndIdentify.cpp
-    ${PROJECT_SOURCE_DIR}/source/processor/SafeParameters.cpp
     ${PROJECT_SOURCE_DIR}/source/processor/UnitLinkSnapshot.cpp
     ${PROJECT_SOURCE_DIR}/source/processor/UnitProbe.cpp
     ${PROJECT_SOURCE_DIR}/source/processor/UntrustedText.cpp
+    ${PROJECT_SOURCE_DIR}/source/processor/SafeParameters.cpp
     ${PROJECT_SOURCE_DIR}/source/presets/LegacyPresetReader.cpp
     ${PROJECT_SOURCE_DIR}/source/presets/PresetFileReading.cpp
     ${PROJECT_SOURCE_DIR}/source/presets/PresetManager.cpp

@@ -94,7 +94,7 @@ void PluginProcessor::changeProgramName (int, const juce::String&) {}
 
 //==============================================================================
 template <typename Sample>
-void PluginProcessor::passThrough (juce::AudioBuffer<Sample>& buffer, bool bypassedCall) noexcept
+forcedinline void PluginProcessor::passThrough (juce::AudioBuffer<Sample>& buffer, bool bypassedCall) noexcept
 {
     juce::ScopedNoDenormals noDenormals;
 

@@ -15,6 +15,12 @@
 #include <memory>
 #include <string>
 
+namespace juce
+{
+// The framework's blocking dispatch of one message, as its own endless loop uses it.
+bool dispatchNextMessageOnSystemQueue (bool returnIfNoPendingMessages);
+} // namespace juce
+
 namespace
 {
 using Clock = std::chrono::steady_clock;
@@ -119,6 +125,14 @@ bool returnAndBlocks (sim::Unit& unit)
     if (! pumpUntil ([&] { return instance.applied(); }))
         return false;
 
+    // The same watch over a quiet stretch: what the machine's scheduling alone costs.
+    double quietLongestMs = 0.0;
+    {
+        BlockWatch quiet;
+        juce::MessageManager::getInstance()->runDispatchLoopUntil (5000);
+        quietLongestMs = quiet.longestMs;
+    }
+
     std::vector<double> times;
     BlockWatch watch;
 
@@ -142,7 +156,8 @@ bool returnAndBlocks (sim::Unit& unit)
     }
 
     report ("unit back to applied again", times);
-    std::printf ("longest message-thread block while the unit vanished and returned 3 times: %.1f ms\n", watch.longestMs);
+    std::printf ("longest message-thread block while the unit vanished and returned 3 times: %.1f ms (connected and quiet for 5 s: %.1f ms)\n",
+                 watch.longestMs, quietLongestMs);
     return true;
 }
 
@@ -179,12 +194,18 @@ double cpuSeconds()
            + (double) usage.ru_stime.tv_usec / 1e6;
 }
 
-/** CPU share of the process over a window of the running message loop, in % of one core. */
+/** CPU share of the process over a window of the running message loop, in % of one core.
+    The framework's timed loop polls every millisecond, which would cost more than everything
+    measured; a host's loop sleeps until a message comes, and so does this one. The processors'
+    own 500 ms timers guarantee a message within every half second. */
 double cpuShareWhilePumping (int windowMs)
 {
     const auto cpuStart = cpuSeconds();
     const auto start = Clock::now();
-    juce::MessageManager::getInstance()->runDispatchLoopUntil (windowMs);
+
+    while (msSince (start) < windowMs)
+        juce::dispatchNextMessageOnSystemQueue (false);
+
     return 100.0 * (cpuSeconds() - cpuStart) / (msSince (start) / 1000.0);
 }
 

@@ -131,7 +131,8 @@ public:
         : MinimalProcessor (BusesProperties().withInput ("Input", juce::AudioChannelSet::stereo(), true)
                                                  .withOutput ("Output", juce::AudioChannelSet::stereo(), true)) {}
 
-    void processBlock (juce::AudioBuffer<float>& buffer, juce::MidiBuffer&) override
+    // Out of line, like the library's: the compiler must not inline this one into the timing loop.
+    __attribute__ ((noinline)) void processBlock (juce::AudioBuffer<float>& buffer, juce::MidiBuffer&) override
     {
         juce::ScopedNoDenormals noDenormals;
 

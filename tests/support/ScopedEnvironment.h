@@ -1,5 +1,7 @@
 #pragma once
 
+#include <unistd.h>
+
 #include <juce_core/juce_core.h>
 
 #include <cstdlib>
@@ -57,9 +59,11 @@ private:
 class TemporaryFolder
 {
 public:
+    // Test processes run in parallel and share the temporary directory: the process id in the
+    // name keeps two of them from picking the same "non-existent" folder at the same moment.
     TemporaryFolder()
         : folder (juce::File::getSpecialLocation (juce::File::tempDirectory)
-                      .getNonexistentChildFile ("orvalith-test", "", false))
+                      .getNonexistentChildFile ("orvalith-test-" + juce::String ((int) ::getpid()) + "-", "", false))
     {
         folder.createDirectory();
     }
