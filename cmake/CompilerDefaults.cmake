@@ -2,7 +2,9 @@
 # noise never hides ours.
 add_library(orvalith_warnings INTERFACE)
 target_compile_options(orvalith_warnings INTERFACE
-    -Wall -Wextra -Wno-unused-parameter -Wshadow=local -Wnon-virtual-dtor)
+    -Wall -Wextra -Wno-unused-parameter
+    $<IF:$<CXX_COMPILER_ID:GNU>,-Wshadow=local,-Wshadow-uncaptured-local> # clang spells it differently
+    -Wnon-virtual-dtor)
 
 # Settings every JUCE-based target of ours shares.
 add_library(orvalith_juce_defaults INTERFACE)

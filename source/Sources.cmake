@@ -8,6 +8,7 @@ set(ORVALITH_SHARED_SOURCES
     ${PROJECT_SOURCE_DIR}/source/platform/TcpStream.cpp
     ${PROJECT_SOURCE_DIR}/source/platform/UdpSocket.cpp
     ${PROJECT_SOURCE_DIR}/source/platform/UserFolders.cpp
+    ${PROJECT_SOURCE_DIR}/source/link/DatagramText.cpp
     ${PROJECT_SOURCE_DIR}/source/link/DeviceTreeSnapshot.cpp
     ${PROJECT_SOURCE_DIR}/source/link/KnobBatchProcessor.cpp
     ${PROJECT_SOURCE_DIR}/source/link/LogWriter.cpp
@@ -24,6 +25,7 @@ set(ORVALITH_SHARED_SOURCES
     ${PROJECT_SOURCE_DIR}/source/processor/DeviceSettingsFile.cpp
     ${PROJECT_SOURCE_DIR}/source/processor/DeviceTreeReactions.cpp
     ${PROJECT_SOURCE_DIR}/source/processor/HostState.cpp
+    ${PROJECT_SOURCE_DIR}/source/processor/HostStateBlock.cpp
     ${PROJECT_SOURCE_DIR}/source/processor/HostStateSnapshot.cpp
     ${PROJECT_SOURCE_DIR}/source/processor/IncomingUnitData.cpp
     ${PROJECT_SOURCE_DIR}/source/processor/InstanceRegistry.cpp
@@ -34,6 +36,7 @@ set(ORVALITH_SHARED_SOURCES
     ${PROJECT_SOURCE_DIR}/source/processor/RescanAndIdentify.cpp
     ${PROJECT_SOURCE_DIR}/source/processor/UnitLinkSnapshot.cpp
     ${PROJECT_SOURCE_DIR}/source/processor/UnitProbe.cpp
+    ${PROJECT_SOURCE_DIR}/source/processor/UntrustedText.cpp
     ${PROJECT_SOURCE_DIR}/source/processor/SafeParameters.cpp
     ${PROJECT_SOURCE_DIR}/source/presets/LegacyPresetReader.cpp
     ${PROJECT_SOURCE_DIR}/source/presets/PresetFileReading.cpp

@@ -1,5 +1,6 @@
 #include "qaw_broadcast/Broadcast.h"
 
+#include "link/DatagramText.h"
 #include "link/DeviceTreeIdentifiers.h"
 #include "link/DeviceTreePublisher.h"
 #include "link/LogWriter.h"
@@ -8,7 +9,6 @@
 
 #include <sys/socket.h>
 
-#include <cstring>
 #include <memory>
 #include <vector>
 
@@ -22,27 +22,6 @@ namespace
 // so that their text does not change whenever this file is edited.
 constexpr int startLogLine = 64;
 constexpr int endLogLine = 339;
-
-/** Reply bytes up to the first zero byte as text. Anything that is not valid UTF-8 is read
-    byte for byte as Latin-1, so no datagram can upset the string class. */
-juce::String decodeReply (const char* bytes, int size)
-{
-    const auto length = (int) ::strnlen (bytes, (size_t) size);
-
-    if (length == 0)
-        return {};
-
-    if (juce::CharPointer_UTF8::isValidString (bytes, length))
-        return juce::String::fromUTF8 (bytes, length);
-
-    juce::String text;
-    text.preallocateBytes ((size_t) length * 2);
-
-    for (int i = 0; i < length; ++i)
-        text += (juce::juce_wchar) (unsigned char) bytes[i];
-
-    return text;
-}
 
 std::vector<juce::uint32> interfaceTargets()
 {
@@ -211,15 +190,25 @@ int Broadcast::probeInterface (juce::uint32 target, const platform::CancelCheck&
     return finish (probeAnswered);
 }
 
+std::optional<juce::String> Broadcast::readReply (const char* bytes, int size, const juce::String& unitName)
+{
+    const auto text = textOfDatagram (bytes, size);
+
+    if (text.indexOfWholeWord (unitName) < 0)
+        return std::nullopt;
+
+    const auto colon = text.indexOfChar (':');
+    return text.substring (colon + 3, colon + 13);
+}
+
 void Broadcast::handleDatagram (const char* bytes, int size, const juce::String& senderIp)
 {
-    const auto text = decodeReply (bytes, size);
-    const auto colon = text.indexOfChar (':');
-    const auto serial = text.substring (colon + 3, colon + 13);
+    const auto reply = readReply (bytes, size, deviceName);
 
-    if (text.indexOfWholeWord (deviceName) < 0)
+    if (! reply)
         return;
 
+    const auto& serial = *reply;
     const juce::ScopedLock sl (listLock);
     lastFoundSerial = serial;
 

@@ -9,6 +9,7 @@
 
 #include <atomic>
 #include <functional>
+#include <optional>
 
 namespace QAW
 {
@@ -80,6 +81,10 @@ public:
 
     /** Pool thread: probes one broadcast target (host order). Results as in ProbeResult. */
     int probeInterface (juce::uint32 target, const platform::CancelCheck& cancelled = {});
+
+    /** Any thread: the serial in one reply, or nothing when the reply does not name the unit
+        kind unitName. A unit answers NAME: "SERIAL" (ten characters). */
+    static std::optional<juce::String> readReply (const char* bytes, int size, const juce::String& unitName);
 
     /** Any thread: sets a device-tree property on the message thread. While the owner chooses
         the unit itself, SERIAL is left out. */

@@ -153,18 +153,23 @@ juce::String DeviceFinder::GetSerialFromDevice (juce::String ip)
         return errorText;
     }
 
-    const auto start = text.indexOf (serialMarker);
+    return serialOnPage (text);
+}
+
+juce::String DeviceFinder::serialOnPage (const juce::String& page)
+{
+    const auto start = page.indexOf (serialMarker);
 
     if (start < 0)
         return errorText;
 
     const auto first = start + serialMarker.length();
-    const auto end = text.indexOfChar (first, '"');
+    const auto end = page.indexOfChar (first, '"');
 
     if (end < 0 || end - first > maximumSerialLength)
         return errorText;
 
-    return text.substring (first, end);
+    return page.substring (first, end);
 }
 
 int DeviceFinder::queryDevicePort (juce::String ip)
@@ -182,24 +187,30 @@ int DeviceFinder::queryDevicePort (juce::String ip)
         return -1;
     }
 
-    const auto& text = answer.text;
+    const auto reading = portOnPage (answer.text);
 
-    if (text.contains ("HTTP/1.1 500"))
-        return -1;
+    if (reading.named)
+        publishProperty (ids::DEVICE_PORT, reading.port);
 
-    const auto p = text.indexOf ("port");
+    return reading.port;
+}
+
+DeviceFinder::PortReading DeviceFinder::portOnPage (const juce::String& page)
+{
+    if (page.contains ("HTTP/1.1 500"))
+        return { -1, false };
+
+    const auto p = page.indexOf ("port");
 
     if (p <= 0)
-        return -1;
+        return { -1, false };
 
-    const auto field = text.substring (p + 7, p + 12);
+    const auto field = page.substring (p + 7, p + 12);
 
     if (field.isEmpty())
-        return 0;
+        return { 0, false };
 
-    const auto port = usablePort (leadingNumber (field));
-    publishProperty (ids::DEVICE_PORT, port);
-    return port;
+    return { usablePort (leadingNumber (field)), true };
 }
 
 int DeviceFinder::CheckRightDevice()

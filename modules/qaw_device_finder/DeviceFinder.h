@@ -51,6 +51,22 @@ public:
         page names none that is usable, -1 when the request failed or the page is an error. */
     int queryDevicePort (juce::String ip);
 
+    /** Any thread: the serial a "/dinfo" answer shows after SNR: ", or "Error" when it shows
+        none of a sane length. */
+    static juce::String serialOnPage (const juce::String& page);
+
+    /** What an "/info" answer says about the data port: port is -1 for an error page or one
+        that names no port, 0 for a port field that is empty or not a UDP port; named is true
+        when the field was there to read, and only then does the port reach the tree. */
+    struct PortReading
+    {
+        int port = -1;
+        bool named = false;
+    };
+
+    /** Any thread: reads the data port from an "/info" answer. */
+    static PortReading portOnPage (const juce::String& page);
+
     /** Worker thread: the whole search for one reconnect attempt. 1 when a unit was taken or
         several answered and none matched the stored serial; -1 when nothing usable was found. */
     int findDevice();

@@ -5,6 +5,8 @@
 #include "link/LogWriter.h"
 #include "platform/TcpStream.h"
 
+#include <limits>
+
 namespace QAW
 {
 namespace ids = DeviceTreeIds;
@@ -94,9 +96,14 @@ TcpIp::Answer TcpIp::fetch (const juce::String& page, const juce::String& ip)
 
     stream.close();
 
-    auto text = juce::String::createStringFromData (received.getData(), (int) received.getDataSize());
+    auto text = answerText (received.getData(), received.getDataSize());
     setLastResponse (text);
     return { answerRead, std::move (text) };
+}
+
+juce::String TcpIp::answerText (const void* bytes, size_t size)
+{
+    return juce::String::createStringFromData (bytes, (int) juce::jmin (size, (size_t) std::numeric_limits<int>::max()));
 }
 
 juce::String TcpIp::httpGet (juce::String page, juce::String ip)

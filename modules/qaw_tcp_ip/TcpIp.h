@@ -68,6 +68,9 @@ public:
     /** The same request, handing back its own answer together with the status. */
     Answer fetch (const juce::String& page, const juce::String& ip);
 
+    /** Any thread: an answer's raw bytes as the text that callers search. */
+    static juce::String answerText (const void* bytes, size_t size);
+
     /** One TCP connection attempt to the current address and the HTTP port, up to 5 s. */
     int probeConnection();
 

@@ -134,22 +134,29 @@ void UDPReceiver::setConnectionStatus (bool isConnected, const juce::String& rea
     });
 }
 
-void UDPReceiver::processIncomingData (const juce::String& text, const juce::String& senderIp)
+std::optional<UDPReceiver::StreamParts> UDPReceiver::splitStreamText (const juce::String& text)
 {
     // The unit writes {"knobs": [[...],...,[...]], "comp": N}: everything up to the array's
     // closing "]]" is the knobs object, and after the comma and its one space comes the rest.
     const auto end = text.indexOf ("]],");
 
     if (end < 0)
-        return;
+        return std::nullopt;
 
-    auto knobs = text.substring (0, end + 2) + "}";
-    auto comp = "{" + text.substring (end + 4);
+    return StreamParts { text.substring (0, end + 2) + "}", "{" + text.substring (end + 4) };
+}
+
+void UDPReceiver::processIncomingData (const juce::String& text, const juce::String& senderIp)
+{
+    auto parts = splitStreamText (text);
+
+    if (! parts)
+        return;
 
     {
         const juce::ScopedLock sl (newestDataLock);
-        newestKnobs = std::move (knobs);
-        newestComp = std::move (comp);
+        newestKnobs = std::move (parts->knobs);
+        newestComp = std::move (parts->comp);
         newestSender = senderIp;
 
         if (std::exchange (handOverQueued, true))

@@ -6,6 +6,7 @@
 
 #include <atomic>
 #include <memory>
+#include <optional>
 
 namespace QAW
 {
@@ -49,6 +50,16 @@ public:
 
     /** Any thread. Reports a change of the stream's state once, through the message thread. */
     void setConnectionStatus (bool isConnected, const juce::String& reason);
+
+    /** One datagram's text cut into its "knobs" and "comp" objects. */
+    struct StreamParts
+    {
+        juce::String knobs;
+        juce::String comp;
+    };
+
+    /** Any thread: the two parts, or nothing when the text is not the unit's stream layout. */
+    static std::optional<StreamParts> splitStreamText (const juce::String& text);
 
     /** The hub's receive thread. Splits one datagram and posts its two parts to the tree. */
     void processIncomingData (const juce::String& text, const juce::String& senderIp);

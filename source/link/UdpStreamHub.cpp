@@ -1,7 +1,6 @@
 #include "link/UdpStreamHub.h"
 
-#include <cstring>
-#include <vector>
+#include "link/DatagramText.h"
 
 namespace QAW
 {
@@ -10,24 +9,6 @@ namespace
 bool isUsablePort (int port) noexcept
 {
     return port >= 1 && port <= 65535;
-}
-
-/** The bytes as text up to the first 0 byte. The unit sends ASCII JSON, but the port is open to
-    anyone on the network: bytes that are not valid UTF-8 are taken one character per byte
-    rather than handed to a decoder that asserts on them. */
-juce::String textOfDatagram (const char* bytes, int numBytes)
-{
-    const auto length = (int) ::strnlen (bytes, (size_t) numBytes);
-
-    if (juce::CharPointer_UTF8::isValidString (bytes, length))
-        return juce::String::fromUTF8 (bytes, length);
-
-    std::vector<juce::juce_wchar> characters ((size_t) length + 1, 0);
-
-    for (int i = 0; i < length; ++i)
-        characters[(size_t) i] = (juce::juce_wchar) (juce::uint8) bytes[i];
-
-    return juce::String (juce::CharPointer_UTF32 (characters.data()));
 }
 
 /** The module's one hub, while anyone holds it. A function-local static, so it exists before

@@ -1,6 +1,7 @@
 #include "presets/LegacyPresetReader.h"
 
 #include "presets/PresetFileReading.h"
+#include "processor/UntrustedText.h"
 
 #include <algorithm>
 #include <cstring>
@@ -64,7 +65,13 @@ const juce::XmlElement* firstChildNamed (const juce::XmlElement& parent, const c
 
 float knobValueFrom (const juce::XmlElement& element)
 {
-    const auto value = (float) element.getAllSubText().getDoubleValue() * knobMaximum;
+    // The element's text is joined from all its pieces, so it is checked as a whole.
+    const auto text = element.getAllSubText();
+
+    if (hasOverlongExponent (text))
+        return 0.0f;
+
+    const auto value = (float) text.getDoubleValue() * knobMaximum;
 
     if (! (value >= 0.0f)) // negative or not a number
         return 0.0f;
@@ -91,7 +98,7 @@ juce::ValueTree loadLegacyPreset (const juce::File& file, juce::ValueTree state)
     if (! fragment.has_value())
         return {};
 
-    const auto root = juce::parseXML (*fragment);
+    const auto root = parseUntrustedXml (*fragment);
 
     if (root == nullptr || ! root->getTagName().equalsIgnoreCase ("Root"))
         return {};

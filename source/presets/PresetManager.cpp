@@ -4,6 +4,7 @@
 #include "platform/UserFolders.h"
 #include "presets/PresetFileReading.h"
 #include "presets/PresetState.h"
+#include "processor/UntrustedText.h"
 
 namespace Service
 {
@@ -169,7 +170,7 @@ juce::ValueTree PresetManager::readPresetTree (const juce::File& file) const
     if (! text.has_value())
         return {};
 
-    auto xml = juce::parseXML (*text);
+    auto xml = QAW::parseUntrustedXml (*text);
 
     if (xml == nullptr)
         return {};

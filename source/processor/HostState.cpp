@@ -3,6 +3,7 @@
 #include "link/DeviceTreeIdentifiers.h"
 #include "link/DeviceTreePublisher.h"
 #include "processor/DeviceSettingsFile.h"
+#include "processor/HostStateBlock.h"
 #include "processor/SafeParameters.h"
 #include "qaw_device_finder/DeviceFinder.h"
 #include "qaw_tcp_ip/TcpIp.h"
@@ -38,7 +39,7 @@ void PluginProcessor::getStateInformation (juce::MemoryBlock& destData)
 
 void PluginProcessor::setStateInformation (const void* data, int sizeInBytes)
 {
-    const auto xml = getXmlFromBinary (data, sizeInBytes);
+    const auto xml = xmlFromStateBlock (data, sizeInBytes);
 
     if (xml == nullptr || ! xml->hasTagName (deviceTreeType.toString()))
         return;

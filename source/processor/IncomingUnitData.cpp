@@ -2,6 +2,7 @@
 
 #include "link/DeviceTreeIdentifiers.h"
 #include "processor/ParameterIds.h"
+#include "processor/UntrustedText.h"
 
 #include <cmath>
 
@@ -66,14 +67,15 @@ void PluginProcessor::applyDeviceData (const juce::String& json, const juce::Str
     if (json.isEmpty() || ip != tree[ids::DEVICE_IP].toString())
         return;
 
-    const auto data = juce::JSON::parse (json);
+    // A JSON array counts as an object to the framework but has no members to read.
+    const auto data = parseUntrustedJson (json);
+    auto* object = data.getDynamicObject();
 
-    if (! data.isObject())
+    if (object == nullptr)
         return;
 
     static const juce::Identifier knobsMember ("knobs");
     static const juce::Identifier compMember ("comp");
-    auto* object = data.getDynamicObject();
 
     if (object->hasProperty (knobsMember))
     {

@@ -1,0 +1,25 @@
+#!/usr/bin/env bash
+# Builds the unit tests of the threaded code (device link, processor, presets) with
+# ThreadSanitizer (build-tsan/) and runs them inside a private network namespace. Kept out of
+# scripts/check.sh to hold CI's time down; run it after changes to threads, locks or callbacks.
+# Reports inside the framework itself are suppressed, each for a stated reason, in
+# tests/tsan-suppressions.txt; every report in our own code fails the run.
+set -euo pipefail
+root="$(cd "$(dirname "$0")/.." && pwd)"
+build="$root/build-tsan"
+
+"$root/scripts/setup.sh"
+
+cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DORVALITH_TSAN=ON > /dev/null
+cmake --build "$build" --target orvalith_tests --parallel "$(nproc)"
+
+# Only the tests that the unit-test executable holds; the hosted and simulator tests run plain
+# and sanitized in scripts/check.sh.
+suites="$("$root/scripts/in-private-network.sh" "$build/tests/orvalith_tests" --gtest_list_tests \
+          | grep -v '^ ' | grep -v '^Note:' | sed 's/\.$//' | paste -sd '|')"
+
+export TSAN_OPTIONS="second_deadlock_stack=1 suppressions=$root/tests/tsan-suppressions.txt ${TSAN_OPTIONS:-}"
+
+"$root/scripts/in-private-network.sh" \
+    xvfb-run -a -s "-screen 0 1280x1024x24" \
+    ctest --test-dir "$build" --output-on-failure --parallel "$(nproc)" -R "^($suites)\\."

@@ -1,0 +1,32 @@
+#include "processor/HostStateBlock.h"
+
+#include "processor/UntrustedText.h"
+
+#include <cstring>
+
+namespace QAW
+{
+namespace
+{
+constexpr juce::uint32 xmlBlockMagic = 0x21324356; // what copyXmlToBinary puts first
+constexpr int headerBytes = 8;                     // the magic, then the text's length
+} // namespace
+
+std::unique_ptr<juce::XmlElement> xmlFromStateBlock (const void* data, int sizeInBytes)
+{
+    if (data == nullptr || sizeInBytes <= headerBytes || juce::ByteOrder::littleEndianInt (data) != xmlBlockMagic)
+        return nullptr;
+
+    const auto declaredLength = (juce::int64) juce::ByteOrder::littleEndianInt (juce::addBytesToPointer (data, 4));
+    const auto available = juce::jmin ((juce::int64) (sizeInBytes - headerBytes), declaredLength);
+    const auto* text = static_cast<const char*> (data) + headerBytes;
+
+    // The text ends at its terminating zero, as the framework reads it.
+    const auto length = (int) ::strnlen (text, (size_t) available);
+
+    if (length == 0 || ! juce::CharPointer_UTF8::isValidString (text, length))
+        return nullptr;
+
+    return parseUntrustedXml (juce::String::fromUTF8 (text, length));
+}
+} // namespace QAW
