@@ -11,3 +11,9 @@ list(APPEND ORVALITH_SHARED_SOURCES
     ${PROJECT_SOURCE_DIR}/source/editor/SettingsPages.cpp
     ${PROJECT_SOURCE_DIR}/source/editor/SettingsWindow.cpp
     ${PROJECT_SOURCE_DIR}/source/editor/SliderWithOverrideLED.cpp)
+
+# The window itself: its content, the device menu and the scaling wrapper the host opens.
+list(APPEND ORVALITH_SHARED_SOURCES
+    ${PROJECT_SOURCE_DIR}/source/editor/DeviceMenu.cpp
+    ${PROJECT_SOURCE_DIR}/source/editor/OVLEditor.cpp
+    ${PROJECT_SOURCE_DIR}/source/editor/WrappedOVLEditor.cpp)

@@ -1,5 +1,7 @@
 #include "processor/PluginProcessor.h"
 
+#include "editor/WrappedOVLEditor.h"
+
 #include "link/DeviceTreeIdentifiers.h"
 #include "link/UDPReceiver.h"
 #include "presets/LegacyPresetReader.h"
@@ -134,7 +136,7 @@ juce::AudioProcessorEditor* PluginProcessor::createEditor()
     if (! editorOpenedOnce.exchange (true))
         kickReconnect();
 
-    return new juce::GenericAudioProcessorEditor (*this);
+    return new WrappedOVLEditor (*this);
 }
 
 //==============================================================================
@@ -142,6 +144,12 @@ juce::String PluginProcessor::getHeldSerial() const
 {
     const std::lock_guard<std::mutex> lock (serialMutex);
     return heldSerial;
+}
+
+void PluginProcessor::setHeldSerial (const juce::String& serial)
+{
+    const std::lock_guard<std::mutex> lock (serialMutex);
+    heldSerial = serial;
 }
 
 } // namespace QAW

@@ -77,6 +77,9 @@ public:
     /** Serial of the unit whose settings this instance holds (thread-safe copy). */
     juce::String getHeldSerial() const;
 
+    /** Message thread: puts back the held serial after a switch to another unit was refused. */
+    void setHeldSerial (const juce::String& serial);
+
     /** Any thread: changes of knob index (0 to 7) in the next 50 ms are echoes of a value the
         unit or a sibling instance set, and are not sent back. */
     void markKnobEcho (int index) noexcept;

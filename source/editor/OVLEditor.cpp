@@ -1,0 +1,340 @@
+#include "editor/OVLEditor.h"
+
+#include "EmbeddedAssets.h"
+#include "editor/LabelTypeface.h"
+#include "link/DeviceTreeIdentifiers.h"
+#include "presets/PresetPanel.h"
+#include "processor/ParameterIds.h"
+#include "processor/PluginProcessor.h"
+
+namespace ids = QAW::DeviceTreeIds;
+
+namespace
+{
+const juce::Rectangle<int> backgroundBounds { 0, 38, 1140, 208 };
+const juce::Rectangle<int> presetPanelBounds { 80, 0, 1060, 38 };
+const juce::Rectangle<int> menuButtonBounds { 15, 4, 42, 30 };
+const juce::Rectangle<int> settingsWindowBounds { 100, 100, 400, 300 };
+const juce::Rectangle<int> screenPictureBounds { 673, 77, 250, 130 };
+const juce::Rectangle<int> deviceIpLabelBounds { 673, 44, 250, 26 };
+constexpr int searchingLabelHeight = 80;
+
+bool hasVisibleCharacter (const juce::String& text)
+{
+    return text.containsNonWhitespaceChars();
+}
+
+void setButtonImages (juce::ImageButton& button, const juce::Image& normal, const juce::Image& down,
+                      bool keepProportions)
+{
+    button.setImages (false, true, keepProportions,
+                      normal, 1.0f, juce::Colours::transparentBlack,
+                      normal, 1.0f, juce::Colours::transparentBlack,
+                      down, 1.0f, juce::Colours::transparentBlack);
+}
+} // namespace
+
+OVLEditor::OVLEditor (QAW::PluginProcessor& processorToUse, juce::AudioProcessorValueTreeState& parameterState)
+    : apvts (parameterState),
+      processor (processorToUse),
+      menuIconImage (juce::ImageCache::getFromMemory (EmbeddedAssets::menuIcon, EmbeddedAssets::menuIconSize)),
+      menuIconDownImage (juce::ImageCache::getFromMemory (EmbeddedAssets::menuIconDown, EmbeddedAssets::menuIconDownSize)),
+      imageManager (std::make_shared<OVLImageManager>()),
+      settingsWindow (std::make_unique<SettingsWindow>())
+{
+    defaultBackground = imageManager->getDefaultBackground();
+    background = std::make_unique<QAW::BackgroundImage> (defaultBackground != nullptr ? *defaultBackground : juce::Image());
+    applyStyleBackground (isGreenStyle());
+
+    knobFilmstripImage = imageManager->knobFilmstrip.get();
+    bypassLitImage = imageManager->bypassButtonLit.get();
+    bypassDarkImage = imageManager->bypassButtonDark.get();
+
+    rebuildPresetPanel();
+
+    processor.getPresetManager().onError = [safeThis = juce::Component::SafePointer<OVLEditor> (this)] (const juce::String& title, const juce::String& text)
+    {
+        if (safeThis != nullptr)
+            safeThis->showInfo (title, text);
+    };
+
+    menuButton = std::make_unique<juce::ImageButton> ("MenuButton");
+    createControls();
+
+    deviceSettings = std::make_unique<DeviceSettingsComponent> (apvts);
+    plugInSettings = std::make_unique<PlugInSettingsComponent> (apvts);
+    deviceIpValue.referTo (apvts.state.getPropertyAsValue (ids::DEVICE_IP, nullptr));
+
+    screenPicture = std::make_unique<juce::ImageComponent>();
+    if (auto* screen = imageManager->getScreenImage())
+        screenPicture->setImage (*screen, juce::RectanglePlacement::centred);
+    addAndMakeVisible (*screenPicture);
+
+    apvts.state.addListener (this);
+    mouseDragValue.referTo (apvts.state.getPropertyAsValue (ids::MOUSE_DRAG, nullptr));
+
+    menuButton->onClick = [this] { showMainMenu(); };
+
+    setControlsEnabled (hasVisibleCharacter (apvts.state[ids::DEVICE_IP].toString()));
+
+    searchingLabel = std::make_unique<juce::Label> ("searching", juce::CharPointer_UTF8 ("Searching for device\xe2\x80\xa6"));
+    searchingLabel->setJustificationType (juce::Justification::centred);
+    searchingLabel->setFont (juce::Font (64.0f));
+    searchingLabel->setColour (juce::Label::textColourId, juce::Colours::white);
+    searchingLabel->setInterceptsMouseClicks (false, false);
+    addChildComponent (*searchingLabel);
+    const auto searching = (bool) apvts.state[ids::DEVICE_FINDER_SEARCHING];
+    searchingLabel->setVisible (searching);
+    if (searching)
+        setControlsEnabled (false);
+
+    deviceIpLabel = std::make_unique<juce::Label> ("deviceIp", juce::String());
+    deviceIpLabel->setJustificationType (juce::Justification::centredRight);
+    deviceIpLabel->setFont (juce::Font (getLabelTypeface()).withHeight (20.0f));
+    deviceIpLabel->setColour (juce::Label::textColourId, juce::Colours::white.withAlpha (0.85f));
+    deviceIpLabel->setInterceptsMouseClicks (false, false);
+    addAndMakeVisible (*deviceIpLabel);
+    updateIpLabel();
+
+    menuButton->toFront (false);
+}
+
+OVLEditor::~OVLEditor()
+{
+    processor.getPresetManager().onError = nullptr;
+    apvts.state.removeListener (this);
+    menuButton.reset();
+    knobAttachments.clear();
+    buttonAttachments.clear();
+    knobs.clear();
+    buttons.clear();
+}
+
+void OVLEditor::createControls()
+{
+    addAndMakeVisible (*presetPanel);
+    addAndMakeVisible (*background);
+    addAndMakeVisible (*menuButton);
+    setButtonImages (*menuButton, menuIconImage, menuIconDownImage, false);
+
+    if (knobFilmstripImage != nullptr)
+        knobLookAndFeel.setFilmstrip (*knobFilmstripImage);
+
+    for (const auto* row : processor.knobDescriptors)
+    {
+        auto* knob = knobs.add (std::make_unique<QAW::SliderWithOverrideLED> (
+            QAW::SliderWithOverrideLED::findKnobTree (apvts.state, row->parameterId)));
+
+        if (auto* parameter = apvts.getParameter (row->parameterId))
+            knobAttachments.add (std::make_unique<juce::SliderParameterAttachment> (*parameter, knob->slider));
+
+        knob->slider.setLookAndFeel (&knobLookAndFeel);
+        knob->slider.setSliderStyle (juce::Slider::RotaryVerticalDrag);
+        knob->slider.setTextBoxStyle (juce::Slider::NoTextBox, true, 0, 0);
+        addAndMakeVisible (*knob);
+    }
+
+    for (const auto* row : processor.buttonDescriptors)
+    {
+        auto* button = buttons.add (std::make_unique<juce::ImageButton>());
+
+        if (auto* parameter = apvts.getParameter (row->parameterId))
+            buttonAttachments.add (std::make_unique<juce::ButtonParameterAttachment> (*parameter, *button));
+
+        // Lit while the unit passes the reverb, dark while it is bypassed or being pressed.
+        setButtonImages (*button, bypassLitImage != nullptr ? *bypassLitImage : juce::Image(),
+                         bypassDarkImage != nullptr ? *bypassDarkImage : juce::Image(), true);
+        button->setClickingTogglesState (true);
+        addAndMakeVisible (*button);
+    }
+}
+
+void OVLEditor::rebuildPresetPanel()
+{
+    auto fresh = std::make_unique<Gui::PresetPanel> (processor.getPresetManager());
+    std::swap (presetPanel, fresh);
+    fresh.reset();
+
+    if (background != nullptr)
+    {
+        addAndMakeVisible (*presetPanel);
+        presetPanel->setBounds (presetPanelBounds);
+    }
+}
+
+//==============================================================================
+void OVLEditor::paint (juce::Graphics& g)
+{
+    g.fillAll (juce::Colours::black);
+}
+
+void OVLEditor::resized()
+{
+    background->setBounds (backgroundBounds);
+    presetPanel->setBounds (presetPanelBounds);
+    menuButton->setBounds (menuButtonBounds);
+
+    for (int i = 0; i < knobs.size() && i < processor.knobDescriptors.size(); ++i)
+    {
+        const auto* row = processor.knobDescriptors[i];
+        knobs[i]->setBounds (row->x, row->y, row->width, row->height);
+    }
+
+    for (int i = 0; i < buttons.size() && i < processor.buttonDescriptors.size(); ++i)
+    {
+        const auto* row = processor.buttonDescriptors[i];
+        buttons[i]->setBounds (row->x, row->y, row->width, row->height);
+    }
+
+    settingsWindow->setBounds (settingsWindowBounds);
+    screenPicture->setBounds (screenPictureBounds);
+
+    if (deviceIpLabel != nullptr)
+        deviceIpLabel->setBounds (deviceIpLabelBounds);
+
+    if (searchingLabel != nullptr)
+        searchingLabel->setBounds (0, backgroundBounds.getY(), getWidth(), searchingLabelHeight);
+}
+
+void OVLEditor::mouseDrag (const juce::MouseEvent&)
+{
+    mouseDragValue = true;
+}
+
+void OVLEditor::mouseUp (const juce::MouseEvent&)
+{
+    mouseDragValue = false;
+}
+
+//==============================================================================
+void OVLEditor::setControlsEnabled (bool enabled)
+{
+    const auto alpha = enabled ? 1.0f : 0.5f;
+
+    for (auto* knob : knobs)
+    {
+        knob->setAlpha (alpha);
+        knob->setEnabled (enabled);
+    }
+
+    for (auto* button : buttons)
+        button->setEnabled (enabled);
+
+    presetPanel->setEnabled (enabled);
+    screenPicture->setEnabled (enabled);
+    screenPicture->setAlpha (alpha);
+    background->setEnabled (enabled);
+}
+
+void OVLEditor::updateIpLabel()
+{
+    if (deviceIpLabel == nullptr)
+        return;
+
+    const auto address = apvts.state[ids::DEVICE_IP].toString();
+
+    if ((bool) apvts.state[ids::DEVICE_FINDER_SEARCHING])
+        deviceIpLabel->setText ({}, juce::dontSendNotification);
+    else if (hasVisibleCharacter (address))
+        deviceIpLabel->setText (address, juce::dontSendNotification);
+    else
+        deviceIpLabel->setText (juce::String::charToString ((juce::juce_wchar) 0x2014), juce::dontSendNotification);
+}
+
+bool OVLEditor::isGreenStyle() const
+{
+    if (const auto* value = apvts.getRawParameterValue (QAW::ParameterIds::deviceStyleGreen))
+        return value->load() > 0.5f;
+
+    return true;
+}
+
+void OVLEditor::applyStyleBackground (bool green)
+{
+    if (background == nullptr)
+        return;
+
+    shownBackground = imageManager->getBackground (green);
+    background->setImage (shownBackground != nullptr ? *shownBackground : juce::Image());
+}
+
+void OVLEditor::showInfo (const juce::String& title, const juce::String& text)
+{
+    if (infoWindow != nullptr)
+        return;
+
+    infoWindow = new InfoWindow (title, text, "OK", {}, nullptr);
+}
+
+//==============================================================================
+void OVLEditor::runOnMessageThread (std::function<void (OVLEditor&)> reaction)
+{
+    auto* messageManager = juce::MessageManager::getInstanceWithoutCreating();
+
+    if (messageManager != nullptr && messageManager->isThisTheMessageThread())
+    {
+        reaction (*this);
+        return;
+    }
+
+    juce::MessageManager::callAsync ([safeThis = juce::Component::SafePointer<OVLEditor> (this), reaction = std::move (reaction)]
+                                     {
+                                         if (safeThis != nullptr)
+                                             reaction (*safeThis);
+                                     });
+}
+
+void OVLEditor::valueTreePropertyChanged (juce::ValueTree&, const juce::Identifier& property)
+{
+    // Values are read from the root: a same-named property of a child (an entry of the device
+    // list) counts as a change of the root's.
+    const auto& root = apvts.state;
+
+    if (property == ids::DEVICE_IP || property == ids::DEVICE_FINDER_SEARCHING)
+        runOnMessageThread ([property] (OVLEditor& editor) { editor.onDeviceStateChanged (property); });
+
+    if (property == ids::UDP_CONNECTED)
+    {
+        const auto reason = root[ids::UDP_CONNECTION_REASON].toString();
+
+        if (! (bool) root[ids::UDP_CONNECTED] && reason.containsIgnoreCase ("heartbeat"))
+            runOnMessageThread ([reason] (OVLEditor& editor) { editor.showInfo ("Connection lost", reason + ".\nReconnecting..."); });
+    }
+
+    if (property == ids::ARBITRATION_REASON)
+    {
+        const auto text = root[ids::ARBITRATION_REASON].toString();
+
+        if (text.isNotEmpty())
+            runOnMessageThread ([text] (OVLEditor& editor) { editor.showInfo ("Device unavailable", text); });
+    }
+}
+
+void OVLEditor::onDeviceStateChanged (const juce::Identifier& property)
+{
+    if (property == ids::DEVICE_IP && ! hasVisibleCharacter (apvts.state[ids::DEVICE_IP].toString()))
+        rebuildPresetPanel();
+
+    showDeviceState();
+}
+
+void OVLEditor::showDeviceState()
+{
+    const auto searching = (bool) apvts.state[ids::DEVICE_FINDER_SEARCHING];
+    const auto hasAddress = hasVisibleCharacter (apvts.state[ids::DEVICE_IP].toString());
+
+    searchingLabel->setVisible (searching);
+    setControlsEnabled (hasAddress && ! searching);
+    updateIpLabel();
+}
+
+void OVLEditor::valueTreeRedirected (juce::ValueTree& newTree)
+{
+    deviceIpValue.referTo (newTree.getPropertyAsValue (ids::DEVICE_IP, nullptr));
+
+    // The override flags are recorded in the PARAM children of the new tree from now on.
+    for (int i = 0; i < knobs.size() && i < processor.knobDescriptors.size(); ++i)
+        knobs[i]->bindTo (QAW::SliderWithOverrideLED::findKnobTree (newTree, processor.knobDescriptors[i]->parameterId));
+
+    showDeviceState();
+}

@@ -1,0 +1,43 @@
+#pragma once
+
+#include "editor/OVLEditor.h"
+
+#include <juce_audio_processors/juce_audio_processors.h>
+
+/** The editor the host opens: the window's content at its design size, scaled uniformly to the
+    width the host gives it, at the content's fixed aspect ratio. The last scale is remembered in
+    the "OVL" settings file (key "scaleFactor"), shared by every instance and deliverable, so the
+    next window opens at the same size. Message thread only. */
+class WrappedOVLEditor final : public juce::AudioProcessorEditor
+{
+public:
+    static constexpr double minimumScale = 0.25;
+    static constexpr double maximumScale = 4.0;
+
+    explicit WrappedOVLEditor (QAW::PluginProcessor& processor);
+    ~WrappedOVLEditor() override;
+
+    /** The storage options of the settings file. */
+    static juce::PropertiesFile::Options settingsOptions();
+
+    /** A stored scale made usable: one that is not finite or is at most 0 becomes 1.0; any other
+        is kept within the supported range. */
+    static double usableScale (double stored) noexcept;
+
+    /** The scale the content is drawn at: the wrapper's width over the design width. */
+    float getScale() const noexcept { return scale; }
+
+    OVLEditor& getInnerEditor() noexcept { return innerEditor; }
+
+    void resized() override;
+
+private:
+    juce::PropertiesFile* settings();
+
+    OVLEditor innerEditor;
+    SettingsWindow settingsWindow;
+    juce::ApplicationProperties appProperties;
+    float scale = 1.0f;
+
+    JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (WrappedOVLEditor)
+};
