@@ -14,6 +14,10 @@ bool onMessageThread()
 HostStateSnapshot::HostStateSnapshot (juce::AudioProcessorValueTreeState& state)
     : parameterState (state), listenedTree (state.state)
 {
+}
+
+void HostStateSnapshot::startWatching()
+{
     renew();
     listenedTree.addListener (this);
 }

@@ -25,6 +25,12 @@ public:
     explicit HostStateSnapshot (juce::AudioProcessorValueTreeState& parameterState);
     ~HostStateSnapshot() override;
 
+    /** Takes the first copy and starts following the tree. The owner calls it once it has
+        finished writing the tree's initial content: a host may build the processor on a thread
+        of its own while the framework's message thread already runs, and a renewal there would
+        read the tree while the constructor still writes it. */
+    void startWatching();
+
     /** Any thread: a deep copy of the device tree, fresh from the live tree when called on the
         message thread, otherwise from the last renewed copy with the current parameter values. */
     [[nodiscard]] juce::ValueTree copyForSaving();

@@ -48,6 +48,8 @@ PluginProcessor::PluginProcessor()
 
     presetManager = std::make_unique<Service::PresetManager> (apvts, "Quillmar Audio Varnoskel", "Orvalith");
     presetManager->loader = loadLegacyPreset;
+
+    stateSnapshot.startWatching();
 }
 
 PluginProcessor::~PluginProcessor()
