@@ -3,8 +3,10 @@
 #include "platform/Ipv4Address.h"
 #include "platform/TcpStream.h"
 
+#include <cerrno>
 #include <cmath>
 #include <cstring>
+#include <ctime>
 
 namespace
 {
@@ -31,6 +33,15 @@ int knobNumber (const juce::String& id) noexcept
 
     const auto number = (int) (p[0] - '0');
     return number < KnobBatchProcessor::numKnobs ? number : -1;
+}
+
+constexpr std::int64_t nsPerMs = 1000000;
+
+std::int64_t monotonicNs() noexcept
+{
+    timespec now {};
+    ::clock_gettime (CLOCK_MONOTONIC, &now);
+    return (std::int64_t) now.tv_sec * 1000000000 + now.tv_nsec;
 }
 
 platform::Ipv4Address unitAddress (std::uint64_t unit) noexcept { return { (std::uint32_t) (unit >> 16) }; }
@@ -84,15 +95,21 @@ private:
 };
 
 //==============================================================================
-KnobBatchProcessor::KnobBatchProcessor()
+KnobBatchProcessor::KnobBatchProcessor (int idleMsBeforeSleeping)
+    : juce::Thread ("Knob batch sender"), idleNsBeforeSleeping ((std::int64_t) idleMsBeforeSleeping * nsPerMs)
 {
-    startTimer (batchPeriodMs);
+    ::sem_init (&wakeSignal, 0, 0);
+    startThread (juce::Thread::Priority::high);
 }
 
 KnobBatchProcessor::~KnobBatchProcessor()
 {
-    // Returns once the timer thread has ended, so no tick runs from here on.
-    stopTimer();
+    // The post cuts short whatever the tick thread waits for, asleep or between ticks, so it
+    // ends at once and no tick runs from here on.
+    signalThreadShouldExit();
+    ::sem_post (&wakeSignal);
+    stopThread (-1);
+    ::sem_destroy (&wakeSignal);
 
     {
         const juce::ScopedLock sl (lanesLock);
@@ -120,22 +137,90 @@ void KnobBatchProcessor::queueKnobValue (int knob, float value, std::optional<pl
 
     pendingUnit.store (unit, std::memory_order_relaxed);
     pendingValueBits[(size_t) knob].store (floatBits (value), std::memory_order_relaxed);
-    pendingMask.fetch_or (1u << knob, std::memory_order_release);
+    // Sequentially consistent with the tick thread's "asleep, then check the mask": either it
+    // sees this value before sleeping or this call sees it asleep and wakes it.
+    pendingMask.fetch_or (1u << knob, std::memory_order_seq_cst);
+
+    if (asleep.load (std::memory_order_seq_cst) && asleep.exchange (false, std::memory_order_seq_cst))
+        ::sem_post (&wakeSignal);
 }
 
-void KnobBatchProcessor::hiResTimerCallback()
+void KnobBatchProcessor::run()
+{
+    auto nextTick = monotonicNs() + batchPeriodMs * nsPerMs;
+    auto lastQueued = monotonicNs();
+
+    while (! threadShouldExit())
+    {
+        waitUntil (nextTick);
+
+        if (threadShouldExit())
+            return;
+
+        const auto now = monotonicNs();
+
+        if (tick())
+        {
+            lastQueued = now;
+        }
+        else if (now - lastQueued >= idleNsBeforeSleeping)
+        {
+            sleepUntilQueued();
+
+            // Not at once: values queued in one go (a preset, one audio block) stay one batch.
+            nextTick = monotonicNs() + gatherAfterWakeMs * nsPerMs;
+            lastQueued = nextTick;
+            continue;
+        }
+
+        // Fixed phase; after a stall the next tick is a whole period away rather than a burst.
+        nextTick += batchPeriodMs * nsPerMs;
+
+        if (nextTick <= now)
+            nextTick = now + batchPeriodMs * nsPerMs;
+    }
+}
+
+void KnobBatchProcessor::waitUntil (std::int64_t deadlineNs)
+{
+    const timespec deadline { (time_t) (deadlineNs / 1000000000), (long) (deadlineNs % 1000000000) };
+
+    // A post while ticking is either the destructor's or one left over from a wake the thread
+    // no longer needed; only the former ends the wait.
+    while (! threadShouldExit())
+        if (::sem_clockwait (&wakeSignal, CLOCK_MONOTONIC, &deadline) != 0 && errno == ETIMEDOUT)
+            return;
+}
+
+void KnobBatchProcessor::sleepUntilQueued()
+{
+    asleep.store (true, std::memory_order_seq_cst);
+
+    if (pendingMask.load (std::memory_order_seq_cst) != 0 || threadShouldExit())
+    {
+        // A caller that already took the flag posts anyway; waitUntil swallows that post.
+        asleep.store (false, std::memory_order_seq_cst);
+        return;
+    }
+
+    while (::sem_wait (&wakeSignal) != 0 && errno == EINTR)
+    {
+    }
+}
+
+bool KnobBatchProcessor::tick()
 {
     const auto mask = pendingMask.exchange (0, std::memory_order_acquire);
 
     if (mask == 0)
-        return;
+        return false;
 
     // A whole batch goes to the address given last, even when some of its values were queued
     // with another one.
     const auto unit = pendingUnit.load (std::memory_order_relaxed);
 
     if (unit == 0)
-        return;
+        return true;
 
     const juce::ScopedLock sl (lanesLock);
     auto& lane = lanes[unit];
@@ -145,6 +230,7 @@ void KnobBatchProcessor::hiResTimerCallback()
             lane.waiting[knob] = bitsToFloat (pendingValueBits[(size_t) knob].load (std::memory_order_relaxed));
 
     dispatchIfIdle (unit, lane);
+    return true;
 }
 
 void KnobBatchProcessor::dispatchIfIdle (std::uint64_t unit, Lane& lane)

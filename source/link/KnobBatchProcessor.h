@@ -10,13 +10,19 @@
 #include <map>
 #include <optional>
 
+#include <semaphore.h>
+
 /** Carries every control change from the computer to the unit.
 
     Callers queue single values from any thread, the host's audio thread included: queueing is
     a handful of atomic stores, with no lock and no allocation. Every 5 ms the sender's own
-    timer thread (never the message thread, whose load would make the tick drift) gathers what
+    tick thread (never the message thread, whose load would make the tick drift) gathers what
     has been queued into one "/knob?" request (ids ascending, id/value pairs joined
     by "/") for the most recently given unit address and hands it to a pool of four threads.
+
+    Once nothing has been queued for a while the tick thread sleeps, so idle instances cost
+    nothing; the next queued value wakes it with a single semaphore post, and its first tick
+    follows shortly after so that values queued together still travel together.
 
     Per unit at most one request is on its way; values queued meanwhile are coalesced and follow
     once it is done, so the unit always ends on the newest value. The unit's answer is not read;
@@ -25,14 +31,17 @@
 
     Owned by the processor; lives exactly as long as it does.
 */
-class KnobBatchProcessor final : private juce::HighResolutionTimer
+class KnobBatchProcessor final : private juce::Thread
 {
 public:
     static constexpr int numKnobs = 8;
     static constexpr int batchPeriodMs = 5;
     static constexpr int requestTimeoutMs = 100;
+    static constexpr int gatherAfterWakeMs = 1;
+    static constexpr int idleBeforeSleepMs = 250;
 
-    KnobBatchProcessor();
+    /** idleMsBeforeSleeping: how long the tick thread keeps ticking with nothing queued. */
+    explicit KnobBatchProcessor (int idleMsBeforeSleeping = idleBeforeSleepMs);
     ~KnobBatchProcessor() override;
 
     /** Any thread, real-time safe. id is the knob number as text ("0" to "7"); other ids and
@@ -57,7 +66,10 @@ private:
         std::map<int, float> waiting;
     };
 
-    void hiResTimerCallback() override;
+    void run() override;
+    bool tick();
+    void waitUntil (std::int64_t deadlineNs);
+    void sleepUntilQueued();
     void dispatchIfIdle (std::uint64_t unit, Lane& lane);
     void requestFinished (std::uint64_t unit);
 
@@ -66,6 +78,12 @@ private:
     std::array<std::atomic<std::uint32_t>, numKnobs> pendingValueBits {};
     std::atomic<std::uint32_t> pendingMask { 0 };
     std::atomic<std::uint64_t> pendingUnit { 0 };
+
+    // Set by the tick thread before it sleeps; whoever clears it posts wakeSignal, so one post
+    // per sleep and none while the thread ticks.
+    std::atomic<bool> asleep { false };
+    sem_t wakeSignal;
+    const std::int64_t idleNsBeforeSleeping;
 
     // Timer thread and pool threads.
     juce::CriticalSection lanesLock;

@@ -5,6 +5,7 @@
 #include "support/SimulatedUnit.h"
 
 #include <limits>
+#include <thread>
 
 using namespace std::chrono_literals;
 using TestSupport::pumpFor;
@@ -160,4 +161,22 @@ TEST (KnobBatchProcessor, GoingAwayDropsWhatIsQueuedAndStartsNothingLater)
     unit->setHttpMode (sim::HttpMode::Normal);
     pumpFor (200);
     EXPECT_EQ (unit->connectionCount(), 1);
+}
+
+TEST (KnobBatchProcessor, AValueQueuedAsTheTickThreadFallsAsleepIsStillSent)
+{
+    auto unit = TestSupport::startLoopbackUnit();
+
+    // No idle grace: the thread goes to sleep after every empty tick, so queueing keeps meeting
+    // it on its way to sleep, where a lost wake would leave the value unsent.
+    KnobBatchProcessor sender (0);
+
+    for (int step = 1; step <= 150; ++step)
+    {
+        sender.queueKnobValue ("4", (float) step, "127.0.0.1", unit->httpPort());
+        ASSERT_TRUE (pumpUntil ([&] { return unit->knobs()[4].value == (double) step; }, 5000)) << "step " << step;
+
+        // Vary where in the thread's tick/sleep cycle the next value lands.
+        std::this_thread::sleep_for (std::chrono::microseconds ((step * 397) % 7000));
+    }
 }
