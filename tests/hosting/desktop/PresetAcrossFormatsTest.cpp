@@ -1,0 +1,110 @@
+#include "hosting/PluginExpectations.h"
+#include "hosting/desktop/KnobGestures.h"
+#include "hosting/desktop/PluginOnScreen.h"
+#include "hosting/desktop/StandaloneOnScreen.h"
+#include "hosting/desktop/UnitOnLan.h"
+
+#include <gtest/gtest.h>
+#include <juce_core/juce_core.h>
+
+namespace HostedTests
+{
+namespace
+{
+constexpr int connectDeadlineMs = 30000, dialogDeadlineMs = 30000, loadDeadlineMs = 3000;
+constexpr const char* saveDialogTitle = "Please enter the name of the preset to save";
+
+juce::File presetFolder()
+{
+    // The test's own documents folder, which the program and the plug-ins started from here share.
+    return juce::File (juce::SystemStats::getEnvironmentVariable ("XDG_DOCUMENTS_DIR", {}))
+        .getChildFile (presetFolderBelowDocuments);
+}
+
+/** Waits until the unit has been asked for its details (again) and the editor has settled. */
+bool waitUntilConnected (const EditorOnScreen& editor, const UnitOnLan& lan, int infoRequestsBefore, const HostIdle& idle)
+{
+    return waitUntil ([&] { return lan.unit.requestCount ("/info") > infoRequestsBefore; }, idle, connectDeadlineMs)
+           && ! waitUntilSteady (editor, EditorLayout::presetStrip, idle, connectDeadlineMs).empty();
+}
+
+/** Saves the program's current settings under a name typed into its save dialog, as a user does. */
+void saveThroughTheStrip (StandaloneOnScreen& program, const EditorOnScreen& editor, const std::string& name)
+{
+    const auto& desktop = editor.desktop;
+    program.raise();
+    desktop.click (editor.at (EditorLayout::saveButton));
+
+    std::optional<Desktop::WindowId> dialog;
+    ASSERT_TRUE (waitUntil ([&] { return (dialog = desktop.findShownWindow (saveDialogTitle)).has_value(); },
+                            StandaloneOnScreen::idle, dialogDeadlineMs))
+        << "no save dialog";
+
+    // The name box sits just above the dialog's row of buttons; clicking it gives it the keyboard.
+    const auto area = desktop.areaOf (*dialog);
+    ASSERT_TRUE (area.has_value());
+    desktop.raise (*dialog);
+    desktop.focus (*dialog);
+    desktop.click (area->at (120, area->height - 63));
+    desktop.pressKey ("a", true);
+    desktop.type (name);
+    desktop.pressKey ("Return");
+}
+
+TEST (PresetAcrossFormats, SavedInTheStandaloneProgramLoadsInTheVst3AndVst2PlugIns)
+{
+    UnitOnLan lan;
+    const Desktop desktop;
+    const auto preset = presetFolder().getChildFile ("Across Formats.fxb");
+
+    {
+        StandaloneOnScreen program (desktop);
+        const auto idle = StandaloneOnScreen::idle;
+        const auto editor = program.waitForEditor();
+        ASSERT_TRUE (editor.has_value()) << "no window: " << program.describeEnd();
+        ASSERT_TRUE (waitUntilConnected (*editor, lan, 0, idle)) << "the program never found the unit";
+
+        program.raise();
+        ASSERT_TRUE (turnMixAllTheWayUp (*editor, lan, idle));
+
+        saveThroughTheStrip (program, *editor, "Across Formats");
+        ASSERT_TRUE (waitUntil ([&] { return preset.existsAsFile(); }, idle, dialogDeadlineMs)) << "nothing saved";
+        EXPECT_TRUE (program.quitCleanly()) << program.describeEnd();
+    }
+
+    // Each plug-in starts from the unit's values, Mix at the bottom; the only preset on disk is
+    // the one saved above, so the strip's next arrow loads it.
+    const std::pair<const char*, std::unique_ptr<PluginOnScreen> (*) (const Desktop&)> formats[] = {
+        { "VST3", showVst3 },
+        { "VST2", showVst2 },
+    };
+
+    for (const auto& [format, show] : formats)
+    {
+        SCOPED_TRACE (format);
+        lan.unit.setKnob (UnitOnLan::mixKnob, 0.0);
+        lan.unit.clearObservations();
+
+        const auto plugin = show (desktop);
+        const auto idle = plugin->idleFunction();
+        const auto editor = plugin->editor();
+        ASSERT_TRUE (waitUntilConnected (editor, lan, 0, idle)) << "the plug-in never found the unit";
+        ASSERT_EQ (plugin->mix(), 0.0f);
+
+        // A click the editor was not ready for yet is simply given again; with one preset on
+        // disk, a second click loads the same one.
+        const auto loaded = [&] { return plugin->mix() == 1.0f; };
+
+        for (int click = 0; click < 5 && ! loaded(); ++click)
+        {
+            desktop.click (editor.at (EditorLayout::nextPresetButton));
+            waitUntil (loaded, idle, loadDeadlineMs);
+        }
+
+        EXPECT_TRUE (loaded()) << "the preset did not load";
+        EXPECT_TRUE (waitUntil ([&] { return lan.wasAsked (UnitOnLan::mixKnob, 255.0); }, idle, loadDeadlineMs))
+            << "the preset's Mix did not reach the unit";
+    }
+}
+} // namespace
+} // namespace HostedTests
