@@ -195,6 +195,11 @@ void Desktop::pressKey (const std::string& keyName, bool withControl) const
     sendKey (keysym, false, withControl);
 }
 
+ScreenPoint Desktop::screenSize() const
+{
+    return { DisplayWidth (display, DefaultScreen (display)), DisplayHeight (display, DefaultScreen (display)) };
+}
+
 std::vector<std::uint32_t> Desktop::pixels (ScreenArea area) const
 {
     std::vector<std::uint32_t> result;

@@ -63,6 +63,9 @@ public:
     /** One key by its X name ("Return", "a"), optionally with Control held. */
     void pressKey (const std::string& keyName, bool withControl = false) const;
 
+    /** The width and height of the whole screen. */
+    ScreenPoint screenSize() const;
+
     /** The pixels of an area of the screen, row by row. */
     std::vector<std::uint32_t> pixels (ScreenArea area) const;
 

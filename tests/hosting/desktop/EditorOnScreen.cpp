@@ -1,6 +1,6 @@
 #include "hosting/desktop/EditorOnScreen.h"
 
-#include <juce_core/juce_core.h>
+#include <juce_graphics/juce_graphics.h>
 
 #include <cstdlib>
 
@@ -26,6 +26,22 @@ bool looksTheSame (const Picture& a, const Picture& b)
             }
 
     return differing <= pixelTolerance;
+}
+
+std::string keepScreenForDiagnosis (const Desktop& desktop, const std::string& name)
+{
+    const auto size = desktop.screenSize();
+    const auto pixels = desktop.pixels ({ 0, 0, size.x, size.y });
+    juce::Image picture (juce::Image::RGB, size.x, size.y, false);
+
+    for (int y = 0; y < size.y && ! pixels.empty(); ++y)
+        for (int x = 0; x < size.x; ++x)
+            picture.setPixelAt (x, y, juce::Colour ((juce::uint32) (0xff000000 | pixels[(size_t) (y * size.x + x)])));
+
+    const auto file = juce::File::getCurrentWorkingDirectory().getNonexistentChildFile (name, ".png");
+    juce::FileOutputStream stream (file);
+    juce::PNGImageFormat().writeImageToStream (picture, stream);
+    return file.getFullPathName().toStdString();
 }
 
 bool EditorOnScreen::shows (ScreenArea local, const Picture& picture) const

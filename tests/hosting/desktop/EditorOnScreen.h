@@ -33,6 +33,10 @@ using Picture = std::vector<std::uint32_t>;
     its edges a shade differently from painting all of it, so only clear differences count. */
 bool looksTheSame (const Picture& a, const Picture& b);
 
+/** Writes the whole screen into a picture in the working folder, for a failure to show what the
+    user would have seen; gives the file's path. */
+std::string keepScreenForDiagnosis (const Desktop& desktop, const std::string& name);
+
 /** What a host does while it waits: its message loop, and for some formats more. */
 using HostIdle = std::function<void()>;
 

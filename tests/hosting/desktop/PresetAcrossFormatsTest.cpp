@@ -38,7 +38,7 @@ void saveThroughTheStrip (StandaloneOnScreen& program, const EditorOnScreen& edi
     std::optional<Desktop::WindowId> dialog;
     ASSERT_TRUE (waitUntil ([&] { return (dialog = desktop.findShownWindow (saveDialogTitle)).has_value(); },
                             StandaloneOnScreen::idle, dialogDeadlineMs))
-        << "no save dialog";
+        << "no save dialog; the screen: " << keepScreenForDiagnosis (desktop, "no-save-dialog");
 
     // The name box sits just above the dialog's row of buttons; clicking it gives it the keyboard.
     const auto area = desktop.areaOf (*dialog);
@@ -68,7 +68,7 @@ TEST (PresetAcrossFormats, SavedInTheStandaloneProgramLoadsInTheVst3AndVst2PlugI
         ASSERT_TRUE (turnMixAllTheWayUp (*editor, lan, idle));
 
         saveThroughTheStrip (program, *editor, "Across Formats");
-        ASSERT_TRUE (waitUntil ([&] { return preset.existsAsFile(); }, idle, dialogDeadlineMs)) << "nothing saved";
+        ASSERT_TRUE (waitUntil ([&] { return preset.existsAsFile(); }, idle, dialogDeadlineMs)) << "nothing saved; the screen: " << keepScreenForDiagnosis (desktop, "nothing-saved");
         EXPECT_TRUE (program.quitCleanly()) << program.describeEnd();
     }
 
