@@ -15,6 +15,9 @@ public:
     /** Shows another picture (the other colour edition). */
     void setImage (juce::Image picture);
 
+    /** The picture shown; editors share its pixels with the image cache, never copy them. */
+    const juce::Image* getImage() const noexcept { return image.get(); }
+
     void paint (juce::Graphics&) override;
 
 private:

@@ -15,6 +15,7 @@ public:
         than wide, has no frames and draws nothing. */
     void setFilmstrip (juce::Image image);
 
+    const juce::Image& getFilmstrip() const noexcept { return filmstrip; }
     int getFrameCount() const noexcept { return frameCount; }
     int getFrameWidth() const noexcept { return frameWidth; }
     int getFrameHeight() const noexcept { return frameHeight; }

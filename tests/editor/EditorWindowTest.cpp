@@ -301,3 +301,37 @@ TEST_F (EditorWindow, ShowsTheFrontPanelOfTheStyleItOpensWith)
         EXPECT_EQ (editor->isGreenStyle(), green);
     }
 }
+
+TEST_F (EditorWindow, EditorsOfSeveralInstancesDrawFromOneDecodedCopyOfEachPicture)
+{
+    const auto pixelsOf = [] (const juce::Image& picture)
+    {
+        return juce::Image::BitmapData (picture, juce::Image::BitmapData::readOnly).data;
+    };
+    const auto filmstripOf = [] (OVLEditor& e) -> juce::Image
+    {
+        const auto* lookAndFeel = dynamic_cast<LookAndFeelSlider*> (&e.getKnobs().getFirst()->slider.getLookAndFeel());
+        return lookAndFeel != nullptr ? lookAndFeel->getFilmstrip() : juce::Image();
+    };
+
+    QAW::PluginProcessor other;
+    auto* style = other.apvts.getParameter (QAW::ParameterIds::deviceStyleGreen);
+    auto* ownStyle = processor.apvts.getParameter (QAW::ParameterIds::deviceStyleGreen);
+
+    for (const bool green : { true, false })
+    {
+        style->setValueNotifyingHost (green ? 1.0f : 0.0f);
+        ownStyle->setValueNotifyingHost (green ? 1.0f : 0.0f);
+        editor.reset();
+        openEditor();
+        OVLEditor second (other, other.apvts);
+
+        ASSERT_NE (editor->getBackground().getImage(), nullptr);
+        ASSERT_NE (second.getBackground().getImage(), nullptr);
+        ASSERT_TRUE (editor->getBackground().getImage()->isValid());
+        EXPECT_EQ (pixelsOf (*editor->getBackground().getImage()), pixelsOf (*second.getBackground().getImage())) << "green " << green;
+
+        ASSERT_TRUE (filmstripOf (*editor).isValid());
+        EXPECT_EQ (pixelsOf (filmstripOf (*editor)), pixelsOf (filmstripOf (second)));
+    }
+}

@@ -6,6 +6,8 @@
 #include "support/MessagePump.h"
 #include "support/ParameterStateHost.h"
 
+#include <X11/Xlib.h>
+
 #include <optional>
 
 using namespace QAW::DeviceTreeIds;
@@ -29,6 +31,24 @@ struct PropertyChanges final : juce::ValueTree::Listener
     juce::ValueTree tree;
     int count = 0;
 };
+
+/** Whether the display shows the window, whatever its component says: its native window is
+    mapped. Asked over a connection of its own after a turn of the message loop, which sends
+    the framework's pending requests. */
+bool mappedOnDisplay (juce::Component& window)
+{
+    TestSupport::pumpFor (50);
+    auto* peer = window.getPeer();
+    auto* display = XOpenDisplay (nullptr);
+    XWindowAttributes attributes {};
+    const auto known = peer != nullptr && display != nullptr
+                       && XGetWindowAttributes (display, (::Window) peer->getNativeHandle(), &attributes) != 0;
+
+    if (display != nullptr)
+        XCloseDisplay (display);
+
+    return known && attributes.map_state != IsUnmapped;
+}
 } // namespace
 
 TEST (DeviceSettingsPage, WritesBrightnessTenOnceAfterItIsMade)
@@ -127,6 +147,8 @@ TEST (SettingsWindow, StaysHiddenAndItsCloseBoxOnlyHidesIt)
     SettingsWindow window;
     EXPECT_FALSE (window.isVisible());
     EXPECT_TRUE (window.isOnDesktop());
+    EXPECT_FALSE (mappedOnDisplay (window)) << "an empty window in front of the host";
+    EXPECT_FALSE (window.getPeer()->isFocused()) << "the host's keyboard focus taken";
     EXPECT_EQ (window.getName(), "Settings");
 
     window.setVisible (true);

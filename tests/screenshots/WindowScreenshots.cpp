@@ -1,191 +1,208 @@
-// Takes the README's pictures of the window: each state is set up in the device tree of a real
-// processor, the window is opened on the (virtual) display and drawn into a PNG file.
+// Takes the README's pictures of the window. The connected pictures and the open menu show a
+// real processor that found a simulated unit on a network of its own and follows the knobs
+// turned at that unit; the others set their state up in the device tree of a processor that
+// has no unit to find. Each window is opened on the (virtual) display and drawn into a PNG file.
 // Run through scripts/window-screenshots.sh, which gives it a display.
 
-#include "editor/AboutUs.h"
-#include "editor/WrappedOVLEditor.h"
+#include "screenshots/MenuOnDisplay.h"
+#include "screenshots/Shooter.h"
+
 #include "link/DeviceTreeIdentifiers.h"
-#include "processor/ParameterIds.h"
-#include "processor/PluginProcessor.h"
+#include "support/MessagePump.h"
 #include "support/ScopedEnvironment.h"
+#include "support/VethPair.h"
+
+#include <unit_simulator/Unit.h>
 
 #include <gtest/gtest.h>
-#include <juce_gui_basics/juce_gui_basics.h>
 
-#include <functional>
+#include <algorithm>
 #include <cstdlib>
 #include <iostream>
+#include <memory>
 
 namespace
 {
 namespace ids = QAW::DeviceTreeIds;
+using Screenshots::Shooter;
 
-void pump (int milliseconds)
+constexpr Shooter::KnobValues pictureKnobs { 40.0f, 128.0f, 200.0f, 90.0f, 160.0f, 230.0f };
+
+/** Finding the unit takes a search and a listening window; a loaded machine gets room. */
+constexpr int connectTimeoutMs = 30000;
+constexpr int followTimeoutMs = 10000;
+
+int failuresOf (std::initializer_list<bool> results)
 {
-    juce::MessageManager::getInstance()->runDispatchLoopUntil (milliseconds);
+    return (int) std::count (results.begin(), results.end(), false);
 }
 
-bool writePng (const juce::Image& image, const juce::File& file)
+int takeStaged (const juce::File& folder)
 {
-    file.deleteFile();
-    juce::FileOutputStream stream (file);
-    juce::PNGImageFormat png;
-    const auto written = stream.openedOk() && png.writeImageToStream (image, stream);
-    std::cout << (written ? "wrote " : "FAILED ") << file.getFullPathName() << std::endl;
-    return written;
-}
-
-/** Draws the desktop windows that overlap the area, bottom to top, into one picture. */
-juce::Image grabScreenArea (juce::Rectangle<int> area)
-{
-    juce::Image picture (juce::Image::ARGB, area.getWidth(), area.getHeight(), true);
-    juce::Graphics g (picture);
-    g.fillAll (juce::Colours::darkgrey);
-
-    auto& desktop = juce::Desktop::getInstance();
-    for (int i = 0; i < desktop.getNumComponents(); ++i)
-    {
-        auto* window = desktop.getComponent (i);
-        if (window == nullptr || ! window->isShowing() || ! window->getScreenBounds().intersects (area))
-            continue;
-
-        const auto bounds = window->getScreenBounds();
-        g.drawImageAt (window->createComponentSnapshot (window->getLocalBounds()), bounds.getX() - area.getX(), bounds.getY() - area.getY());
-    }
-    return picture;
-}
-
-class Shooter
-{
-public:
-    explicit Shooter (juce::File folderToUse) : folder (std::move (folderToUse)) { folder.createDirectory(); }
-
-    void showUnit (bool green, bool searching, const juce::String& address)
-    {
-        processor.apvts.getParameter (QAW::ParameterIds::deviceStyleGreen)->setValueNotifyingHost (green ? 1.0f : 0.0f);
-        tree().setProperty (ids::DEVICE_IP, address, nullptr);
-        tree().setProperty (ids::DEVICE_FINDER_SEARCHING, searching, nullptr);
-        tree().setProperty (ids::CONNECTION, address.isNotEmpty() && ! searching, nullptr);
-    }
-
-    /** Knob values as a unit would report them (0..255). */
-    void setKnobs (std::initializer_list<float> values)
-    {
-        int i = 0;
-        for (const auto value : values)
-            if (i < processor.knobDescriptors.size())
-                if (auto* parameter = processor.apvts.getParameter (processor.knobDescriptors[i++]->parameterId))
-                    parameter->setValueNotifyingHost (parameter->convertTo0to1 (value));
-    }
-
-    void setOverride (int knob, bool flag)
-    {
-        auto param = QAW::SliderWithOverrideLED::findKnobTree (tree(), processor.knobDescriptors[knob]->parameterId);
-        auto child = param.getOrCreateChildWithName (ids::MANUAL_OVERRIDE, nullptr);
-        child.setProperty (ids::MANUAL_OVERRIDE, flag, nullptr);
-    }
-
-    void setScale (double scale)
-    {
-        juce::PropertiesFile settings { WrappedOVLEditor::settingsOptions() };
-        settings.setValue ("scaleFactor", scale);
-        settings.save();
-    }
-
-    /** Opens the window, lets the caller open more on top, and writes what the screen shows. */
-    bool shoot (const juce::String& name, std::function<juce::Rectangle<int> (WrappedOVLEditor&)> extra = {})
-    {
-        auto editor = std::make_unique<WrappedOVLEditor> (processor);
-        editor->setTopLeftPosition (20, 20);
-        editor->addToDesktop (0);
-        editor->setVisible (true);
-        pump (200);
-
-        auto area = editor->getScreenBounds();
-        if (extra)
-            area = area.getUnion (extra (*editor));
-        pump (300);
-
-        const auto written = writePng (grabScreenArea (area.expanded (8)), folder.getChildFile (name + ".png"));
-        closeOthers();
-        editor.reset();
-        pump (50);
-        return written;
-    }
-
-    juce::ValueTree& tree() { return processor.apvts.state; }
-
-private:
-    static void closeOthers()
-    {
-        for (int i = juce::TopLevelWindow::getNumTopLevelWindows(); --i >= 0;)
-        {
-            auto* window = juce::TopLevelWindow::getTopLevelWindow (i);
-            if (auto* alert = dynamic_cast<juce::AlertWindow*> (window))
-                alert->exitModalState (0);
-            else if (auto* document = dynamic_cast<juce::DocumentWindow*> (window); document != nullptr && document->isVisible())
-                document->closeButtonPressed();
-        }
-        juce::PopupMenu::dismissAllActiveMenus();
-        pump (100);
-    }
-
-    juce::File folder;
-    QAW::PluginProcessor processor;
-};
-
-juce::Rectangle<int> boundsOfWindow (const juce::String& title)
-{
-    for (int i = 0; i < juce::TopLevelWindow::getNumTopLevelWindows(); ++i)
-        if (auto* window = juce::TopLevelWindow::getTopLevelWindow (i); window->getName() == title && window->isShowing())
-            return window->getScreenBounds();
-    return {};
-}
-
-int takeAll (const juce::File& folder)
-{
+    const TestSupport::ScopedUserFolders home;
     Shooter shooter (folder);
-    int failures = 0;
-    const auto count = [&failures] (bool ok) { failures += ok ? 0 : 1; };
 
     shooter.setScale (1.0);
-    shooter.showUnit (true, false, "192.168.1.20");
-    shooter.setKnobs ({ 40.0f, 128.0f, 200.0f, 90.0f, 160.0f, 230.0f });
-    count (shooter.shoot ("window-green"));
-
     shooter.showUnit (false, false, "192.168.1.20");
-    count (shooter.shoot ("window-blue"));
+    shooter.setKnobs (pictureKnobs);
+    const auto blue = shooter.shoot ("window-blue");
 
     shooter.showUnit (true, true, "");
-    count (shooter.shoot ("window-searching"));
+    const auto searching = shooter.shoot ("window-searching");
 
     shooter.showUnit (true, false, "192.168.1.20");
-    shooter.setOverride (2, true);
-    count (shooter.shoot ("window-override-lamp"));
-    shooter.setOverride (2, false);
-
-    count (shooter.shoot ("window-set-ip", [] (WrappedOVLEditor& editor)
+    const auto setIp = shooter.shoot ("window-set-ip", [] (WrappedOVLEditor& editor)
     {
         editor.getInnerEditor().handleMenuResult (OVLEditor::setIpItemId);
-        juce::MessageManager::getInstance()->runDispatchLoopUntil (100);
-        return boundsOfWindow ("Set IP Address");
-    }));
+        TestSupport::pumpFor (100);
+        return Screenshots::boundsOfWindow ("Set IP Address");
+    });
 
     shooter.tree().setProperty (ids::SERIAL, "OVL-0042", nullptr);
-    count (shooter.shoot ("window-about", [] (WrappedOVLEditor& editor)
+    const auto about = shooter.shoot ("window-about", [] (WrappedOVLEditor& editor)
     {
         editor.getInnerEditor().handleMenuResult (OVLEditor::aboutItemId);
-        juce::MessageManager::getInstance()->runDispatchLoopUntil (100);
-        return boundsOfWindow ("About Us");
-    }));
+        TestSupport::pumpFor (100);
+        return Screenshots::boundsOfWindow ("About Us");
+    });
 
-    for (const auto scale : { 0.5, 2.0 })
+    shooter.setScale (0.5);
+    const auto half = shooter.shoot ("window-scale-0.5");
+    shooter.setScale (2.0);
+    const auto twice = shooter.shoot ("window-scale-2.0");
+
+    return failuresOf ({ blue, searching, setIp, about, half, twice });
+}
+
+/** A unit on the far end of a veth pair inside the program's own network, serving HTTP on 8080
+    and streaming its knobs to the subnet's broadcast address, as a unit on a LAN does. The
+    processor looks for units on that port from its construction on. */
+class LiveUnit
+{
+public:
+    inline static const juce::String address = "192.0.2.2";
+
+    LiveUnit()
     {
-        shooter.setScale (scale);
-        count (shooter.shoot ("window-scale-" + juce::String (scale, 1)));
+        home.env().set ("QAW_DEVICE_HTTP_PORT", "8080");
+
+        if (! (pair.ready() && pair.addAddress ("shota", "192.0.2.1/24") && pair.addAddress ("shotb", address.toStdString() + "/24")))
+            return;
+
+        sim::UnitConfig config;
+        config.address = address.toStdString();
+        config.serial = "4242424242";
+        config.httpPort = 8080;
+        config.dataPort = QAW::PluginProcessor::probePort;
+        config.streamToBroadcast = true;
+        config.initialKnobs = { 0, 64, 64, 64, 64, 64, 64, 128 };
+
+        try
+        {
+            auto started = std::make_unique<sim::Unit> (config);
+            started->start();
+            unit = std::move (started);
+        }
+        catch (const std::exception& e)
+        {
+            std::cout << "the simulated unit did not start: " << e.what() << std::endl;
+        }
     }
 
-    return failures;
+    sim::Unit* get() const noexcept { return unit.get(); }
+
+private:
+    TestSupport::ScopedUserFolders home;
+    simtest::VethPair pair { "shota", "shotb" };
+    std::unique_ptr<sim::Unit> unit;
+};
+
+bool usesUnit (QAW::PluginProcessor& processor)
+{
+    const auto& tree = processor.apvts.state;
+    return (bool) tree[ids::CONNECTION] && tree[ids::DEVICE_IP].toString() == LiveUnit::address
+        && (bool) tree[ids::UDP_CONNECTED] && ! (bool) tree[ids::PLUGIN_INIT];
+}
+
+/** Every knob of the window shows the unit's value and override flag, in the processor's
+    parameters and on the widgets. */
+bool windowFollows (const sim::Unit& unit, QAW::PluginProcessor& processor, OVLEditor& editor)
+{
+    const auto panel = unit.knobs();
+    const auto& widgets = editor.getKnobs();
+
+    for (int i = 0; i < processor.knobDescriptors.size() && i < widgets.size(); ++i)
+    {
+        const auto& id = processor.knobDescriptors[i]->parameterId;
+        const auto& knob = panel[(size_t) id.getIntValue()];
+
+        if (processor.apvts.getRawParameterValue (id)->load() != (float) knob.value
+            || widgets[i]->slider.getValue() != knob.value || widgets[i]->getLed().isVisible() != knob.overridden)
+            return false;
+    }
+
+    return true;
+}
+
+/** The scene of a connected picture: the processor uses the unit, the unit's knobs are turned
+    (or let go) there, and the window shows the result and has painted it. */
+Screenshots::Scene atTheUnit (sim::Unit& unit, QAW::PluginProcessor& processor, std::function<void (sim::Unit&)> handsOnUnit)
+{
+    return [&unit, &processor, handsOnUnit] (WrappedOVLEditor& editor) -> std::optional<juce::Rectangle<int>>
+    {
+        if (! TestSupport::pumpUntil ([&] { return usesUnit (processor); }, connectTimeoutMs))
+            return std::nullopt;
+
+        handsOnUnit (unit);
+
+        if (! TestSupport::pumpUntil ([&] { return windowFollows (unit, processor, editor.getInnerEditor()); }, followTimeoutMs))
+            return std::nullopt;
+
+        if (auto* peer = editor.getPeer())
+            peer->performAnyPendingRepaintsNow();
+
+        return juce::Rectangle<int>();
+    };
+}
+
+int takeLive (const juce::File& folder)
+{
+    const LiveUnit live;
+    auto* unit = live.get();
+    if (unit == nullptr)
+        return 1;
+
+    Shooter shooter (folder);
+    auto& processor = shooter.getProcessor();
+    shooter.setScale (1.0);
+    shooter.setGreenEdition (true);
+
+    // The host shows the window for the first time: the processor starts looking for its unit.
+    std::unique_ptr<juce::AudioProcessorEditor> (processor.createEditor());
+
+    const auto green = shooter.shoot ("window-green", atTheUnit (*unit, processor, [&processor] (sim::Unit& atUnit)
+    {
+        for (size_t i = 0; i < pictureKnobs.size(); ++i)
+            atUnit.overrideKnob (processor.knobDescriptors[(int) i]->parameterId.getIntValue(), pictureKnobs[i]);
+    }));
+
+    // Mix stays turned; the others are let go at the unit.
+    const auto mix = processor.knobDescriptors[2]->parameterId.getIntValue();
+    const auto lamp = shooter.shoot ("window-override-lamp", atTheUnit (*unit, processor, [&processor, mix] (sim::Unit& atUnit)
+    {
+        for (const auto* row : processor.knobDescriptors)
+            if (row->parameterId.getIntValue() != mix)
+                atUnit.releaseOverride (row->parameterId.getIntValue());
+    }));
+
+    const auto pointer = juce::Desktop::getMousePosition();
+    const auto menu = shooter.shoot ("window-menu", [] (WrappedOVLEditor& editor)
+    {
+        return Screenshots::openDeviceMenu (editor, LiveUnit::address);
+    });
+    juce::Desktop::setMousePosition (pointer);
+
+    return failuresOf ({ green, lamp, menu });
 }
 } // namespace
 
@@ -197,6 +214,7 @@ TEST (WindowScreenshots, TakesEveryPicture)
     if (folder == nullptr)
         GTEST_SKIP() << "set ORVALITH_SCREENSHOT_DIR";
 
-    const TestSupport::ScopedUserFolders home;
-    EXPECT_EQ (takeAll (juce::File (folder)), 0);
+    // The staged pictures first: their processor must have no unit to find.
+    EXPECT_EQ (takeStaged (juce::File (folder)), 0);
+    EXPECT_EQ (takeLive (juce::File (folder)), 0);
 }
