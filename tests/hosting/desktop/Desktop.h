@@ -19,7 +19,10 @@ struct ScreenArea
     int x = 0, y = 0, width = 0, height = 0;
 
     ScreenPoint centre() const noexcept { return { x + width / 2, y + height / 2 }; }
-    ScreenPoint at (int dx, int dy) const noexcept { return { x + dx, y + dy }; }
+    bool operator== (const ScreenArea& other) const noexcept
+    {
+        return x == other.x && y == other.y && width == other.width && height == other.height;
+    }
 };
 
 /** The display the test runs on, seen as a user sees it: windows found by their titles, pixels

@@ -11,7 +11,7 @@ namespace HostedTests
 {
 namespace
 {
-constexpr int connectDeadlineMs = 30000, dialogDeadlineMs = 30000, loadDeadlineMs = 3000;
+constexpr int connectDeadlineMs = 30000, dialogDeadlineMs = 30000, typingDeadlineMs = 5000, loadDeadlineMs = 3000;
 constexpr const char* saveDialogTitle = "Please enter the name of the preset to save";
 
 juce::File presetFolder()
@@ -40,14 +40,37 @@ void saveThroughTheStrip (StandaloneOnScreen& program, const EditorOnScreen& edi
                             StandaloneOnScreen::idle, dialogDeadlineMs))
         << "no save dialog; the screen: " << keepScreenForDiagnosis (desktop, "no-save-dialog");
 
+    // The dialog may still be placed once it is shown: nothing is aimed at it before it stays put.
+    std::optional<ScreenArea> area;
+    int looksInPlace = 0;
+    ASSERT_TRUE (waitUntil ([&]
+                            {
+                                const auto now = desktop.areaOf (*dialog);
+                                looksInPlace = now.has_value() && now == area ? looksInPlace + 1 : 0;
+                                area = now;
+                                return looksInPlace >= 5;
+                            },
+                            StandaloneOnScreen::idle, dialogDeadlineMs));
+
     // The name box sits just above the dialog's row of buttons; clicking it gives it the keyboard.
-    const auto area = desktop.areaOf (*dialog);
-    ASSERT_TRUE (area.has_value());
-    desktop.raise (*dialog);
-    desktop.focus (*dialog);
-    desktop.click (area->at (120, area->height - 63));
-    desktop.pressKey ("a", true);
-    desktop.type (name);
+    // Without a window manager to hand the keyboard over, a click can come before the dialog is
+    // ready to take it, so the name is typed again until the box shows it.
+    const EditorOnScreen dialogOnScreen { desktop, { area->x, area->y } };
+    const ScreenArea typedName { 65, area->height - 70, 200, 14 };
+    const auto emptyBox = dialogOnScreen.pixels (typedName);
+    const auto typed = [&] { return ! dialogOnScreen.shows (typedName, emptyBox); };
+
+    for (int attempt = 0; attempt < 3 && ! typed(); ++attempt)
+    {
+        desktop.raise (*dialog);
+        desktop.focus (*dialog);
+        desktop.click (dialogOnScreen.at ({ 120, area->height - 63 }));
+        desktop.pressKey ("a", true);
+        desktop.type (name);
+        waitUntil (typed, StandaloneOnScreen::idle, typingDeadlineMs);
+    }
+
+    ASSERT_TRUE (typed()) << "the name never reached the dialog; the screen: " << keepScreenForDiagnosis (desktop, "name-not-typed");
     desktop.pressKey ("Return");
 }
 
