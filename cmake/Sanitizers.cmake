@@ -19,3 +19,10 @@ function(orvalith_without_sanitizers target)
         endforeach()
     endif()
 endfunction()
+
+# Test hosts that load and unload plug-in libraries run with sanitizer defaults of their own.
+function(orvalith_plugin_host_sanitizer_defaults target)
+    if(ORVALITH_SANITIZE)
+        target_sources(${target} PRIVATE ${PROJECT_SOURCE_DIR}/tests/support/HostSanitizerDefaults.cpp)
+    endif()
+endfunction()

@@ -11,6 +11,8 @@ packages=(
     # libraries the framework links on Linux (Debian's copy ships without its bundled codecs)
     libasound2-dev libx11-dev libxrandr-dev libxinerama-dev libxcursor-dev libxext-dev
     libxcomposite-dev libfreetype6-dev libfontconfig1-dev libpng-dev libjpeg-dev zlib1g-dev
+    # real pointer and key input for the tests that drive the windows as a user does
+    libxtst-dev
     # the typeface the window's pictures and address label are drawn with (read at build time)
     fonts-dejavu-core
     # tests and benchmarks

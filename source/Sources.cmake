@@ -30,6 +30,7 @@ set(ORVALITH_SHARED_SOURCES
     ${PROJECT_SOURCE_DIR}/source/processor/IncomingUnitData.cpp
     ${PROJECT_SOURCE_DIR}/source/processor/InstanceRegistry.cpp
     ${PROJECT_SOURCE_DIR}/source/processor/ManualConnection.cpp
+    ${PROJECT_SOURCE_DIR}/source/processor/MessageThreadHold.cpp
     ${PROJECT_SOURCE_DIR}/source/processor/OutgoingKnobChanges.cpp
     ${PROJECT_SOURCE_DIR}/source/processor/ParameterLayout.cpp
     ${PROJECT_SOURCE_DIR}/source/processor/PluginProcessor.cpp

@@ -1,5 +1,7 @@
 #include "PluginInstance.h"
 
+#include "processor/MessageThreadHold.h"
+
 #include <array>
 #include <cmath>
 #include <cstring>
@@ -282,8 +284,15 @@ PluginInstance::~PluginInstance()
         deactivate();
 
     editor.reset();
-    parameters.reset();
-    processor.reset();
+
+    {
+        // Without the host's timer, the loop's own thread may be running the processor's timers
+        // and posted work while it is taken apart here: it waits until the processor is gone.
+        const QAW::MessageThreadHold takenApartWhileTheLoopWaits;
+        parameters.reset();
+        processor.reset();
+    }
+
     messageLoop.reset();
 }
 

@@ -50,6 +50,7 @@ PluginProcessor::PluginProcessor()
     presetManager->loader = loadLegacyPreset;
 
     stateSnapshot.startWatching();
+    messageThreadHold.release();
 }
 
 PluginProcessor::~PluginProcessor()

@@ -8,6 +8,7 @@
 #include "processor/ControlTables.h"
 #include "processor/HostStateSnapshot.h"
 #include "processor/InstanceRegistry.h"
+#include "processor/MessageThreadHold.h"
 #include "processor/ReconnectRequest.h"
 #include "processor/UnitLinkSnapshot.h"
 
@@ -116,6 +117,12 @@ public:
     /** A sender flood must not become unbounded HTTP questions: a probe asks at most this many. */
     static constexpr int maxProbeCandidates = 16;
 
+private:
+    /** Built before the parameter state, so the message thread waits until the constructor has
+        finished; let go at its end. */
+    MessageThreadHold messageThreadHold;
+
+public:
     juce::AudioProcessorValueTreeState apvts;
     const juce::String deviceName { "OVL" };
 

@@ -22,6 +22,9 @@ TEST_F (UnitNetwork, SaveWritesTheSettingsFileAndARestoreHoldsTheSavedUnit)
     ASSERT_TRUE (TestSupport::pumpUntil ([&] { return instance.connected(); }, connectTimeoutMs));
     ASSERT_TRUE (TestSupport::pumpUntil ([&] { return instance.tree().getChildWithName (ids::DEVICE_IP_LIST).getNumChildren() == 2; }));
     const auto inUse = instance.tree()[ids::SERIAL].toString();
+
+    // Set only once the unit's values were taken over, which would otherwise overwrite it.
+    ASSERT_TRUE (instance.waitUntilSynchronised());
     instance.setValue ("3", 77.0f);
 
     // A host may save from another thread: it gets the same content, from a copy.

@@ -1,0 +1,221 @@
+#include "hosting/desktop/Desktop.h"
+
+#include <X11/XKBlib.h>
+#include <X11/Xlib.h>
+#include <X11/Xutil.h>
+#include <X11/extensions/XTest.h>
+#include <X11/keysym.h>
+
+#include <stdexcept>
+
+namespace HostedTests
+{
+namespace
+{
+// Enough intermediate positions that a drag reads as one to the program under the pointer.
+constexpr int stepsPerMove = 8;
+
+std::string titleOf (Display* display, Window window)
+{
+    XTextProperty property {};
+
+    if (XGetWMName (display, window, &property) == 0 || property.value == nullptr)
+        return {};
+
+    std::string title (reinterpret_cast<const char*> (property.value), property.nitems);
+    XFree (property.value);
+    return title;
+}
+} // namespace
+
+Desktop::Desktop() : display (XOpenDisplay (nullptr))
+{
+    if (display == nullptr)
+        throw std::runtime_error ("no X display to drive");
+
+    int event = 0, error = 0, major = 0, minor = 0;
+
+    if (! XTestQueryExtension (display, &event, &error, &major, &minor))
+    {
+        XCloseDisplay (display);
+        throw std::runtime_error ("the X display has no input test extension");
+    }
+
+    // Windows of the programs under test come and go while we look at them.
+    XSetErrorHandler ([] (Display*, XErrorEvent*) { return 0; });
+}
+
+Desktop::~Desktop()
+{
+    XCloseDisplay (display);
+}
+
+std::optional<Desktop::WindowId> Desktop::findShownWindow (const std::string& title) const
+{
+    Window root = 0, parent = 0, *children = nullptr;
+    unsigned int count = 0;
+
+    if (XQueryTree (display, DefaultRootWindow (display), &root, &parent, &children, &count) == 0)
+        return std::nullopt;
+
+    std::optional<WindowId> found;
+
+    // The list runs from the bottom of the stack up; the topmost match wins.
+    for (unsigned int i = 0; i < count; ++i)
+    {
+        XWindowAttributes attributes {};
+
+        if (XGetWindowAttributes (display, children[i], &attributes) != 0
+            && attributes.map_state == IsViewable && titleOf (display, children[i]) == title)
+            found = children[i];
+    }
+
+    if (children != nullptr)
+        XFree (children);
+
+    return found;
+}
+
+std::optional<ScreenArea> Desktop::areaOf (WindowId window) const
+{
+    XWindowAttributes attributes {};
+    Window child = 0;
+    int x = 0, y = 0;
+
+    if (XGetWindowAttributes (display, window, &attributes) == 0
+        || ! XTranslateCoordinates (display, window, DefaultRootWindow (display), 0, 0, &x, &y, &child))
+        return std::nullopt;
+
+    return ScreenArea { x, y, attributes.width, attributes.height };
+}
+
+void Desktop::raise (WindowId window) const
+{
+    XRaiseWindow (display, window);
+    XSync (display, False);
+}
+
+void Desktop::focus (WindowId window) const
+{
+    XSetInputFocus (display, window, RevertToParent, CurrentTime);
+    XSync (display, False);
+}
+
+Desktop::WindowId Desktop::createWindow (ScreenArea area) const
+{
+    const auto window = XCreateSimpleWindow (display, DefaultRootWindow (display), area.x, area.y,
+                                             (unsigned int) area.width, (unsigned int) area.height, 0, 0, 0);
+    XMapWindow (display, window);
+    XSync (display, False);
+    return window;
+}
+
+void Desktop::destroyWindow (WindowId window) const
+{
+    XDestroyWindow (display, window);
+    XSync (display, False);
+}
+
+void Desktop::moveTo (ScreenPoint point) const
+{
+    XTestFakeMotionEvent (display, DefaultScreen (display), point.x, point.y, CurrentTime);
+    XSync (display, False);
+}
+
+void Desktop::drag (ScreenPoint from, const std::vector<ScreenPoint>& through) const
+{
+    moveTo (from);
+    XTestFakeButtonEvent (display, Button1, True, CurrentTime);
+    XSync (display, False);
+
+    auto last = from;
+
+    for (const auto& next : through)
+    {
+        for (int step = 1; step <= stepsPerMove; ++step)
+            moveTo ({ last.x + (next.x - last.x) * step / stepsPerMove, last.y + (next.y - last.y) * step / stepsPerMove });
+
+        last = next;
+    }
+
+    XTestFakeButtonEvent (display, Button1, False, CurrentTime);
+    XSync (display, False);
+}
+
+void Desktop::sendKey (unsigned long keysym, bool withShift, bool withControl) const
+{
+    const auto code = XKeysymToKeycode (display, keysym);
+
+    if (code == 0)
+        throw std::runtime_error ("no key gives keysym " + std::to_string (keysym));
+
+    const auto hold = [this] (KeySym modifier, bool down)
+    {
+        XTestFakeKeyEvent (display, XKeysymToKeycode (display, modifier), down ? True : False, CurrentTime);
+    };
+
+    if (withControl)
+        hold (XK_Control_L, true);
+
+    if (withShift)
+        hold (XK_Shift_L, true);
+
+    XTestFakeKeyEvent (display, code, True, CurrentTime);
+    XTestFakeKeyEvent (display, code, False, CurrentTime);
+
+    if (withShift)
+        hold (XK_Shift_L, false);
+
+    if (withControl)
+        hold (XK_Control_L, false);
+
+    XSync (display, False);
+}
+
+void Desktop::type (const std::string& text) const
+{
+    for (const auto character : text)
+    {
+        // Printable ASCII characters are their own keysyms; a key whose plain symbol differs
+        // from the character needs Shift (capitals, most punctuation).
+        const auto keysym = (KeySym) (unsigned char) character;
+        const auto code = XKeysymToKeycode (display, keysym);
+        const auto plain = code != 0 ? XkbKeycodeToKeysym (display, code, 0, 0) : NoSymbol;
+        sendKey (keysym, plain != keysym, false);
+    }
+}
+
+void Desktop::pressKey (const std::string& keyName, bool withControl) const
+{
+    const auto keysym = XStringToKeysym (keyName.c_str());
+
+    if (keysym == NoSymbol)
+        throw std::runtime_error ("unknown key " + keyName);
+
+    sendKey (keysym, false, withControl);
+}
+
+ScreenPoint Desktop::screenSize() const
+{
+    return { DisplayWidth (display, DefaultScreen (display)), DisplayHeight (display, DefaultScreen (display)) };
+}
+
+std::vector<std::uint32_t> Desktop::pixels (ScreenArea area) const
+{
+    std::vector<std::uint32_t> result;
+    auto* image = XGetImage (display, DefaultRootWindow (display), area.x, area.y, (unsigned int) area.width,
+                             (unsigned int) area.height, AllPlanes, ZPixmap);
+
+    if (image == nullptr)
+        return result;
+
+    result.reserve ((size_t) (area.width * area.height));
+
+    for (int y = 0; y < area.height; ++y)
+        for (int x = 0; x < area.width; ++x)
+            result.push_back ((std::uint32_t) XGetPixel (image, x, y));
+
+    XDestroyImage (image);
+    return result;
+}
+} // namespace HostedTests

@@ -1,0 +1,78 @@
+#include "hosting/desktop/StandaloneOnScreen.h"
+
+#include "hosting/PluginExpectations.h"
+
+#include <juce_events/juce_events.h>
+
+#include <sys/wait.h>
+
+#include <csignal>
+
+namespace HostedTests
+{
+namespace
+{
+constexpr int startDeadlineMs = 60000, quitDeadlineMs = 30000;
+} // namespace
+
+StandaloneOnScreen::StandaloneOnScreen (const Desktop& d)
+    : desktop (d), program (ORVALITH_STANDALONE_PROGRAM, {})
+{
+}
+
+void StandaloneOnScreen::idle()
+{
+    juce::MessageManager::getInstance()->runDispatchLoopUntil (20);
+}
+
+std::optional<EditorOnScreen> StandaloneOnScreen::waitForEditor()
+{
+    std::optional<Desktop::WindowId> found;
+    const auto shown = waitUntil ([&] { return ! program.isRunning() || (found = desktop.findShownWindow (productName)).has_value(); },
+                                  idle, startDeadlineMs);
+
+    if (! shown || ! found.has_value())
+        return std::nullopt;
+
+    window = *found;
+    const auto area = desktop.areaOf (window);
+
+    if (! area.has_value() || area->width < EditorLayout::width || area->height < EditorLayout::height)
+        return std::nullopt;
+
+    // The editor fills the bottom of the window, below whatever the program shows above it.
+    return EditorOnScreen { desktop, { area->x, area->y + area->height - EditorLayout::height } };
+}
+
+void StandaloneOnScreen::raise() const
+{
+    desktop.raise (window);
+}
+
+bool StandaloneOnScreen::quitCleanly()
+{
+    program.sendSignal (SIGINT);
+
+    if (! waitUntil ([&] { return ! program.isRunning(); }, idle, quitDeadlineMs))
+        return false;
+
+    const auto status = *program.waitStatus();
+    return WIFEXITED (status) && WEXITSTATUS (status) == 0;
+}
+
+std::string StandaloneOnScreen::describeEnd() const
+{
+    const auto status = program.waitStatus();
+
+    if (! status.has_value())
+        return "still running";
+
+    if (WIFEXITED (*status))
+        return "exit status " + std::to_string (WEXITSTATUS (*status));
+
+    if (WIFSIGNALED (*status))
+        return "signal " + std::to_string (WTERMSIG (*status));
+
+    return "wait status " + std::to_string (*status);
+}
+} // namespace HostedTests

@@ -1,0 +1,58 @@
+#include "hosting/desktop/KnobGestures.h"
+#include "hosting/desktop/StandaloneOnScreen.h"
+#include "hosting/desktop/UnitOnLan.h"
+
+#include <gtest/gtest.h>
+
+namespace HostedTests
+{
+namespace
+{
+constexpr int connectDeadlineMs = 30000, followDeadlineMs = 10000;
+
+TEST (StandaloneWindow, FindsTheUnitAndFollowsItsKnobsBothWays)
+{
+    UnitOnLan lan;
+    const Desktop desktop;
+    StandaloneOnScreen program (desktop);
+    const auto idle = StandaloneOnScreen::idle;
+
+    const auto editor = program.waitForEditor();
+    ASSERT_TRUE (editor.has_value()) << "no window: " << program.describeEnd();
+
+    // The unit has been asked for its details and the window has settled on what it shows of
+    // it. The unit's Mix starts where the program's does, so the knob's picture is the same
+    // whether or not the program has taken the unit's values over yet.
+    ASSERT_TRUE (waitUntil ([&] { return lan.unit.requestCount ("/info") > 0; }, idle, connectDeadlineMs))
+        << "the program never asked the unit";
+    const auto mixAtRest = waitUntilSteady (*editor, EditorLayout::mixKnob, idle, connectDeadlineMs);
+    ASSERT_FALSE (mixAtRest.empty()) << "the window never settled";
+
+    // Turned on the unit's front panel: the window's knob turns (and its lamp lights), each time
+    // the unit turns it. Let go at the bottom: the very same picture as before.
+    const auto changesFrom = [&] (const Picture& before)
+    {
+        return waitUntil ([&] { return ! editor->shows (EditorLayout::mixKnob, before); }, idle, followDeadlineMs)
+               ? waitUntilSteady (*editor, EditorLayout::mixKnob, idle, followDeadlineMs)
+               : Picture {};
+    };
+
+    lan.unit.overrideKnob (UnitOnLan::mixKnob, 200.0);
+    const auto mixTurnedUp = changesFrom (mixAtRest);
+    ASSERT_FALSE (mixTurnedUp.empty()) << "the window did not follow the unit's knob";
+
+    lan.unit.overrideKnob (UnitOnLan::mixKnob, 0.0);
+    ASSERT_FALSE (changesFrom (mixTurnedUp).empty()) << "the window did not follow the unit's knob back";
+
+    lan.unit.releaseOverride (UnitOnLan::mixKnob);
+    EXPECT_TRUE (waitUntil ([&] { return editor->shows (EditorLayout::mixKnob, mixAtRest); }, idle, followDeadlineMs))
+        << "the window's knob is not as it was before the unit turned it";
+    // Turned in the window: the unit is told, and its knob stands there.
+    program.raise();
+    EXPECT_TRUE (turnMixAllTheWayUp (*editor, lan, idle)) << "the unit never heard of the knob turned in the window";
+    EXPECT_EQ (lan.knob (UnitOnLan::mixKnob), 255.0);
+
+    EXPECT_TRUE (program.quitCleanly()) << program.describeEnd();
+}
+} // namespace
+} // namespace HostedTests

@@ -1,0 +1,33 @@
+#pragma once
+
+#include "support/ScopedEnvironment.h"
+#include "support/VethPair.h"
+
+#include <unit_simulator/Unit.h>
+
+namespace HostedTests
+{
+/** One simulated unit on a LAN of the test's own (a veth pair inside the test's namespace),
+    answering on the HTTP port that the programs and plug-ins started from this process use.
+*/
+class UnitOnLan
+{
+public:
+    UnitOnLan();
+
+    /** The unit's knob as the unit reports it, or -1 when it has no such knob. */
+    double knob (int id) const;
+
+    /** True once the unit was asked to set this knob to exactly this value. */
+    bool wasAsked (int id, double value) const;
+
+    static constexpr int mixKnob = 6;
+
+private:
+    TestSupport::ScopedEnvironment environment;
+    simtest::VethPair lan { "lan0", "lan1" };
+
+public:
+    sim::Unit unit;
+};
+} // namespace HostedTests
