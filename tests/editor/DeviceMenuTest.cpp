@@ -51,6 +51,27 @@ juce::AlertWindow* findAlert (const juce::String& title)
     return dynamic_cast<juce::AlertWindow*> (findWindow (title));
 }
 
+/** An alert's message; the framework hands it out only with the title in front, as the text
+    screen readers get. */
+juce::String alertMessage (juce::AlertWindow& alert)
+{
+    const auto prefix = alert.getName() + ". ";
+    const auto description = alert.getDescription();
+    return description.startsWith (prefix) ? description.substring (prefix.length()) : "(no message: " + description + ")";
+}
+
+juce::StringArray textButtonsOf (juce::Component& window)
+{
+    juce::StringArray texts;
+    for (auto* child : window.getChildren())
+    {
+        if (auto* button = dynamic_cast<juce::TextButton*> (child))
+            texts.add (button->getButtonText());
+        texts.addArray (textButtonsOf (*child));
+    }
+    return texts;
+}
+
 class DeviceMenu : public WindowTests::EditorFixture
 {
 protected:
@@ -175,6 +196,52 @@ TEST_F (DeviceMenu, ItemsThatOpenAWindowOrAPage)
         {
             EXPECT_EQ (dialog->getTextEditorContents ("text"), c.address);
         }
+
+        WindowTests::closeAllWindows();
+    }
+}
+
+TEST_F (DeviceMenu, ShowsEachDialogWithItsTextsAndButtons)
+{
+    // The instance holds the settings of S1, which is not on the network, so a switch asks first.
+    tree().setProperty (SERIAL, "S1", nullptr);
+    juce::MemoryBlock state;
+    processor.getStateInformation (state);
+    processor.setStateInformation (state.getData(), (int) state.getSize());
+    ASSERT_EQ (processor.getHeldSerial(), "S1");
+    tree().setProperty (CONNECTION, false, nullptr);
+    tree().setProperty (DEVICE_IP, "10.0.0.5", nullptr);
+
+    struct Case { const char* title; std::function<void (OVLEditor&)> open; juce::String message; juce::StringArray buttons; };
+    const Case cases[] = {
+        { "IP Address", [] (OVLEditor& e) { e.handleMenuResult (OVLEditor::showIpItemId); }, "10.0.0.5", { "OK" } },
+        { "Set IP Address", [] (OVLEditor& e) { e.handleMenuResult (OVLEditor::setIpItemId); }, "", { "OK", "Cancel" } },
+        { "Invalid IP", [] (OVLEditor& e) { e.validateEnteredIp ("10.0.0"); },
+          "The entered IP address is not valid. Please try again.", { "OK" } },
+        { "Identify Device", [] (OVLEditor& e) { e.handleMenuResult (OVLEditor::identifyItemId); },
+          "This will blink the connected device's Bypass button for about 6 seconds so you can tell which physical unit "
+          "this plugin is talking to. The reverb will engage and disengage rapidly during the blink - this briefly "
+          "affects the live audio path.",
+          { "OK", "Abort" } },
+        { "Discard current settings?", [] (OVLEditor& e) { e.switchDeviceWithGuard ("S9", [] {}); },
+          "This plugin still holds the settings of device S1, which isn't on the network right now. Connecting to "
+          "another device will replace them with that device's current settings.\n\nSave a preset first if you want "
+          "to keep them.",
+          { "Connect anyway", "Cancel" } },
+    };
+
+    for (const auto& c : cases)
+    {
+        c.open (*editor);
+        TestSupport::pumpFor (10);
+
+        auto* window = findWindow (c.title);
+        ASSERT_NE (window, nullptr) << c.title;
+        if (auto* alert = dynamic_cast<juce::AlertWindow*> (window))
+            EXPECT_EQ (alertMessage (*alert), c.message) << c.title;
+        else
+            EXPECT_EQ (infoText (window), c.message) << c.title;
+        EXPECT_EQ (textButtonsOf (*window), c.buttons) << c.title;
 
         WindowTests::closeAllWindows();
     }
@@ -305,6 +372,33 @@ TEST_F (DeviceMenu, AnswersThatComeAfterTheWindowClosedAreDropped)
 
         EXPECT_EQ (findAlert ("Invalid IP"), nullptr) << c.dialog;
         EXPECT_EQ (findWindow ("No device"), nullptr) << c.dialog;
+        WindowTests::closeAllWindows();
+    }
+}
+
+TEST_F (DeviceMenu, AChoiceMadeInTheMenuAfterTheWindowClosedIsDropped)
+{
+    for (const bool closeFirst : { false, true })
+    {
+        if (editor == nullptr)
+            openEditor();
+
+        // The menu button's own action, without the click's detour through the message loop:
+        // an unfocused test process would see the menu dismissed before anything is chosen.
+        editor->getMenuButton().onClick();
+        auto* menu = juce::Component::getCurrentlyModalComponent();
+        ASSERT_NE (menu, nullptr);
+        ASSERT_EQ (dynamic_cast<juce::TopLevelWindow*> (menu), nullptr) << "the open menu is the modal component";
+
+        if (closeFirst)
+            editor.reset();
+
+        // "ShowIP", the first item, chosen from the keyboard.
+        menu->keyPressed (juce::KeyPress (juce::KeyPress::downKey));
+        menu->keyPressed (juce::KeyPress (juce::KeyPress::returnKey));
+        TestSupport::pumpFor (20);
+
+        EXPECT_EQ (findAlert ("IP Address") != nullptr, ! closeFirst) << (closeFirst ? "closed first" : "open");
         WindowTests::closeAllWindows();
     }
 }
