@@ -5,13 +5,15 @@
 #include "hosting/desktop/UnitOnLan.h"
 
 #include <gtest/gtest.h>
+#include <functional>
 #include <juce_core/juce_core.h>
 
 namespace HostedTests
 {
 namespace
 {
-constexpr int connectDeadlineMs = 30000, dialogDeadlineMs = 30000, typingDeadlineMs = 5000, loadDeadlineMs = 3000;
+constexpr int connectDeadlineMs = 30000, dialogDeadlineMs = 30000, typingDeadlineMs = 5000, loadDeadlineMs = 3000,
+              savingDeadlineMs = 10000;
 constexpr const char* saveDialogTitle = "Please enter the name of the preset to save";
 
 juce::File presetFolder()
@@ -19,6 +21,14 @@ juce::File presetFolder()
     // The test's own documents folder, which the program and the plug-ins started from here share.
     return juce::File (juce::SystemStats::getEnvironmentVariable ("XDG_DOCUMENTS_DIR", {}))
         .getChildFile (presetFolderBelowDocuments);
+}
+
+juce::String presetsOnDisk()
+{
+    juce::StringArray names;
+    for (const auto& file : presetFolder().findChildFiles (juce::File::findFiles, true))
+        names.add ("\"" + file.getRelativePathFrom (presetFolder()) + "\"");
+    return names.isEmpty() ? juce::String ("nothing") : names.joinIntoString (", ");
 }
 
 /** Waits until the unit has been asked for its details (again) and the editor has settled. */
@@ -29,7 +39,8 @@ bool waitUntilConnected (const EditorOnScreen& editor, const UnitOnLan& lan, int
 }
 
 /** Saves the program's current settings under a name typed into its save dialog, as a user does. */
-void saveThroughTheStrip (StandaloneOnScreen& program, const EditorOnScreen& editor, const std::string& name)
+void saveThroughTheStrip (StandaloneOnScreen& program, const EditorOnScreen& editor, const std::string& name,
+                          const std::function<bool()>& saved)
 {
     const auto& desktop = editor.desktop;
     program.raise();
@@ -54,24 +65,30 @@ void saveThroughTheStrip (StandaloneOnScreen& program, const EditorOnScreen& edi
 
     // The name box sits just above the dialog's row of buttons; clicking it gives it the keyboard.
     // Without a window manager to hand the keyboard over, a click can come before the dialog is
-    // ready to take it, so the name is typed again until the box shows it.
+    // ready to take it, and a box that only took the focus already looks different from an empty
+    // one; so the whole entry is given again until the preset is on disk.
     const EditorOnScreen dialogOnScreen { desktop, { area->x, area->y } };
-    const ScreenArea typedName { 65, area->height - 70, 200, 14 };
+    // The start of the name only: the text cursor blinks just after a whole name, and over an
+    // empty box, which then never looks steady.
+    const ScreenArea typedName { 45, area->height - 70, 50, 14 };
     const auto emptyBox = dialogOnScreen.pixels (typedName);
-    const auto typed = [&] { return ! dialogOnScreen.shows (typedName, emptyBox); };
 
-    for (int attempt = 0; attempt < 3 && ! typed(); ++attempt)
+    for (int attempt = 0; attempt < 3 && ! saved() && desktop.findShownWindow (saveDialogTitle).has_value(); ++attempt)
     {
         desktop.raise (*dialog);
         desktop.focus (*dialog);
         desktop.click (dialogOnScreen.at ({ 120, area->height - 63 }));
         desktop.pressKey ("a", true);
         desktop.type (name);
-        waitUntil (typed, StandaloneOnScreen::idle, typingDeadlineMs);
-    }
 
-    ASSERT_TRUE (typed()) << "the name never reached the dialog; the screen: " << keepScreenForDiagnosis (desktop, "name-not-typed");
-    desktop.pressKey ("Return");
+        // Return only once the whole name is shown, so no part of it is saved instead.
+        const auto shownName = waitUntilSteady (dialogOnScreen, typedName, StandaloneOnScreen::idle, typingDeadlineMs);
+        if (shownName.empty() || shownName == emptyBox)
+            continue;
+
+        desktop.pressKey ("Return");
+        waitUntil (saved, StandaloneOnScreen::idle, savingDeadlineMs);
+    }
 }
 
 TEST (PresetAcrossFormats, SavedInTheStandaloneProgramLoadsInTheVst3AndVst2PlugIns)
@@ -90,8 +107,10 @@ TEST (PresetAcrossFormats, SavedInTheStandaloneProgramLoadsInTheVst3AndVst2PlugI
         program.raise();
         ASSERT_TRUE (turnMixAllTheWayUp (*editor, lan, idle));
 
-        saveThroughTheStrip (program, *editor, "Across Formats");
-        ASSERT_TRUE (waitUntil ([&] { return preset.existsAsFile(); }, idle, dialogDeadlineMs)) << "nothing saved; the screen: " << keepScreenForDiagnosis (desktop, "nothing-saved");
+        const auto saved = [&] { return preset.existsAsFile(); };
+        saveThroughTheStrip (program, *editor, "Across Formats", saved);
+        ASSERT_TRUE (saved()) << "nothing saved; the screen: " << keepScreenForDiagnosis (desktop, "nothing-saved")
+                              << "; the preset folder holds: " << presetsOnDisk();
         EXPECT_TRUE (program.quitCleanly()) << program.describeEnd();
     }
 
