@@ -94,6 +94,17 @@ protected:
         tree().appendChild (list, nullptr);
     }
 
+    /** The instance restored the settings of unit S1 from the host, so it holds them; switching
+        away while S1 is not connected asks first. */
+    void holdSettingsOfUnitS1()
+    {
+        tree().setProperty (SERIAL, "S1", nullptr);
+        juce::MemoryBlock state;
+        processor.getStateInformation (state);
+        processor.setStateInformation (state.getData(), (int) state.getSize());
+        ASSERT_EQ (processor.getHeldSerial(), "S1");
+    }
+
     bool greenStyle() { return processor.apvts.getParameter (QAW::ParameterIds::deviceStyleGreen)->getValue() > 0.5f; }
 
     juce::StringArray opened;
@@ -203,12 +214,7 @@ TEST_F (DeviceMenu, ItemsThatOpenAWindowOrAPage)
 
 TEST_F (DeviceMenu, ShowsEachDialogWithItsTextsAndButtons)
 {
-    // The instance holds the settings of S1, which is not on the network, so a switch asks first.
-    tree().setProperty (SERIAL, "S1", nullptr);
-    juce::MemoryBlock state;
-    processor.getStateInformation (state);
-    processor.setStateInformation (state.getData(), (int) state.getSize());
-    ASSERT_EQ (processor.getHeldSerial(), "S1");
+    holdSettingsOfUnitS1();
     tree().setProperty (CONNECTION, false, nullptr);
     tree().setProperty (DEVICE_IP, "10.0.0.5", nullptr);
 
@@ -349,12 +355,7 @@ TEST_F (DeviceMenu, AnswersThatComeAfterTheWindowClosedAreDropped)
           [] (juce::TopLevelWindow& w) { dynamic_cast<juce::AlertWindow&> (w).exitModalState (1); } },
     };
 
-    // The instance holds the settings of a unit that is not connected: switching asks first.
-    tree().setProperty (SERIAL, "S1", nullptr);
-    juce::MemoryBlock state;
-    processor.getStateInformation (state);
-    processor.setStateInformation (state.getData(), (int) state.getSize());
-    ASSERT_EQ (processor.getHeldSerial(), "S1");
+    holdSettingsOfUnitS1();
     tree().setProperty (CONNECTION, false, nullptr);
 
     for (const auto& c : cases)
@@ -405,10 +406,7 @@ TEST_F (DeviceMenu, AChoiceMadeInTheMenuAfterTheWindowClosedIsDropped)
 
 TEST_F (DeviceMenu, AsksBeforeGivingUpTheSettingsOfAnAbsentUnit)
 {
-    tree().setProperty (SERIAL, "S1", nullptr);
-    juce::MemoryBlock state;
-    processor.getStateInformation (state);
-    processor.setStateInformation (state.getData(), (int) state.getSize());
+    holdSettingsOfUnitS1();
 
     struct Case { bool connected; juce::String held; juce::String target; bool asks; };
     const Case cases[] = {
