@@ -83,7 +83,7 @@ void DeviceFinder::publishProperty (const juce::Identifier& id, const juce::var&
 
 void DeviceFinder::appendChildToRoot (juce::ValueTree child) const
 {
-    DeviceTreePublisher::appendChild (treeCopy.tree(), std::move (child));
+    DeviceTreePublisher::appendChild (treeCopy.tree(), child);
 }
 
 void DeviceFinder::appendSerialIfNew (const juce::String& serial) const
@@ -111,7 +111,7 @@ void DeviceFinder::appendSerialIfNew (const juce::String& serial) const
     if (DeviceTreePublisher::onMessageThread())
         appendIfAbsent (deviceTree);
     else
-        juce::MessageManager::callAsync ([appendIfAbsent, root = treeCopy.tree()] { appendIfAbsent (root); });
+        DeviceTreePublisher::postWithTree (treeCopy.tree(), [appendIfAbsent] (juce::ValueTree& root) { appendIfAbsent (root); });
 }
 
 juce::String DeviceFinder::storedText (const juce::Identifier& id) const
