@@ -41,11 +41,17 @@ TEST (KnobBatchProcessor, ValueTextAndPathForm)
     EXPECT_EQ (KnobBatchProcessor::buildKnobPath ({ { 3, 64.5f }, { 1, 127.0f } }), "/knob?1/127/3/64.5");
 }
 
-TEST (KnobBatchProcessor, OneTickGivesOneRequestWithTheLatestValuePerKnob)
+TEST (KnobBatchProcessor, ValuesGatheredTogetherGoAsOneRequestWithTheLatestValuePerKnob)
 {
     auto unit = TestSupport::startLoopbackUnit();
     KnobBatchProcessor sender;
     const auto port = unit->httpPort();
+
+    // The unit answers each request late, so the lane stays busy while a case queues its values:
+    // they gather whatever the tick thread's timing and follow as one request once the lane is
+    // free. Queued straight after one another they would share a 5 ms tick only on an idle machine.
+    unit->setHttpDelay (80ms);
+    const char* const leadQuery = "0/99";
 
     struct Case
     {
@@ -66,13 +72,15 @@ TEST (KnobBatchProcessor, OneTickGivesOneRequestWithTheLatestValuePerKnob)
         SCOPED_TRACE (c.name);
         unit->clearObservations();
 
-        // Queued without pumping, so the timer cannot fire in between.
+        sender.queueKnobValue ("0", 99.0f, "127.0.0.1", port);
+        ASSERT_TRUE (waitForKnobRequests (*unit, 1));
+
         for (const auto& [id, value] : c.queued)
             sender.queueKnobValue (id, value, "127.0.0.1", port);
 
-        ASSERT_TRUE (waitForKnobRequests (*unit, 1));
-        pumpFor (30);
-        EXPECT_EQ (queries (*unit), std::vector<std::string> { c.expectedQuery });
+        ASSERT_TRUE (waitForKnobRequests (*unit, 2));
+        pumpFor (200);
+        EXPECT_EQ (queries (*unit), (std::vector<std::string> { leadQuery, c.expectedQuery }));
     }
 }
 
