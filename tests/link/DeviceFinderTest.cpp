@@ -193,6 +193,10 @@ TEST_F (DeviceFinderPages, StoredAddressIsCheckedAgainstNameAndSerial)
 
         tree.setProperty (ids::DEVICE_IP, c.storedIp, nullptr);
         tree.setProperty (ids::SERIAL, c.storedSerial, nullptr);
+
+        // The unit takes connections in the order they came: once one more request is answered,
+        // the last row's closing probe, which carries no request, has been counted too.
+        link.client->fetch ("/dinfo", "127.0.0.1");
         unit->clearObservations();
 
         EXPECT_EQ (finder.CheckRightDevice(), c.check);
