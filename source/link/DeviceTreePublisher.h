@@ -28,37 +28,30 @@ inline void postWithTree (const juce::ValueTree& tree, std::function<void (juce:
     });
 }
 
-/** Sets a property of the device tree on the message thread: at once when the caller is that
-    thread, otherwise posted there with a shared copy of the tree that is checked on arrival.
-    The tree has no lock, so workers never write it themselves. Posts from one thread arrive in
-    the order they were made. */
+/** Changes the device tree on the message thread: at once when the caller is that thread,
+    otherwise posted there with a shared copy of the tree that is checked on arrival. The tree
+    has no lock, so workers never write it themselves. Posts from one thread arrive in the order
+    they were made. */
+inline void changeOnMessageThread (const juce::ValueTree& tree, std::function<void (juce::ValueTree&)> change)
+{
+    if (! onMessageThread())
+        postWithTree (tree, std::move (change));
+    else if (juce::ValueTree live (tree); live.isValid())
+        change (live);
+}
+
+/** Sets a property of the device tree on the message thread, by that rule. */
 inline void publishProperty (const juce::ValueTree& tree, const juce::Identifier& id, const juce::var& value)
 {
-    if (onMessageThread())
-    {
-        if (tree.isValid())
-            juce::ValueTree (tree).setProperty (id, value, nullptr);
-
-        return;
-    }
-
-    postWithTree (tree, [id, value] (juce::ValueTree& live) { live.setProperty (id, value, nullptr); });
+    changeOnMessageThread (tree, [id, value] (juce::ValueTree& live) { live.setProperty (id, value, nullptr); });
 }
 
 /** Appends a child to the device tree on the message thread, by the same rule. */
 inline void appendChild (const juce::ValueTree& tree, const juce::ValueTree& child)
 {
-    if (onMessageThread())
-    {
-        if (tree.isValid())
-            juce::ValueTree (tree).appendChild (child, nullptr);
-
-        return;
-    }
-
-    postWithTree (tree, [shared = std::make_shared<juce::ValueTree> (child)] (juce::ValueTree& live)
-                  {
-                      live.appendChild (*shared, nullptr);
-                  });
+    changeOnMessageThread (tree, [shared = std::make_shared<juce::ValueTree> (child)] (juce::ValueTree& live)
+                           {
+                               live.appendChild (*shared, nullptr);
+                           });
 }
 } // namespace QAW::DeviceTreePublisher

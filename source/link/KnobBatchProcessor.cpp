@@ -1,6 +1,7 @@
 #include "link/KnobBatchProcessor.h"
 
 #include "platform/Ipv4Address.h"
+#include "platform/MonotonicClock.h"
 #include "platform/TcpStream.h"
 
 #include <cerrno>
@@ -36,13 +37,6 @@ int knobNumber (const juce::String& id) noexcept
 }
 
 constexpr std::int64_t nsPerMs = 1000000;
-
-std::int64_t monotonicNs() noexcept
-{
-    timespec now {};
-    ::clock_gettime (CLOCK_MONOTONIC, &now);
-    return (std::int64_t) now.tv_sec * 1000000000 + now.tv_nsec;
-}
 
 platform::Ipv4Address unitAddress (std::uint64_t unit) noexcept { return { (std::uint32_t) (unit >> 16) }; }
 int unitPort (std::uint64_t unit) noexcept { return (int) (unit & 0xffff); }
@@ -147,8 +141,8 @@ void KnobBatchProcessor::queueKnobValue (int knob, float value, std::optional<pl
 
 void KnobBatchProcessor::run()
 {
-    auto nextTick = monotonicNs() + batchPeriodMs * nsPerMs;
-    auto lastQueued = monotonicNs();
+    auto nextTick = platform::monotonicNanoseconds() + batchPeriodMs * nsPerMs;
+    auto lastQueued = platform::monotonicNanoseconds();
 
     while (! threadShouldExit())
     {
@@ -157,7 +151,7 @@ void KnobBatchProcessor::run()
         if (threadShouldExit())
             return;
 
-        const auto now = monotonicNs();
+        const auto now = platform::monotonicNanoseconds();
 
         if (tick())
         {
@@ -168,7 +162,7 @@ void KnobBatchProcessor::run()
             sleepUntilQueued();
 
             // Not at once: values queued in one go (a preset, one audio block) stay one batch.
-            nextTick = monotonicNs() + gatherAfterWakeMs * nsPerMs;
+            nextTick = platform::monotonicNanoseconds() + gatherAfterWakeMs * nsPerMs;
             lastQueued = nextTick;
             continue;
         }

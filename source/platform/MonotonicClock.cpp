@@ -6,11 +6,16 @@
 
 namespace platform
 {
-std::uint64_t monotonicMilliseconds() noexcept
+std::int64_t monotonicNanoseconds() noexcept
 {
     timespec now {};
     clock_gettime (CLOCK_MONOTONIC, &now);
-    return (std::uint64_t) now.tv_sec * 1000u + (std::uint64_t) now.tv_nsec / 1000000u;
+    return (std::int64_t) now.tv_sec * 1000000000 + now.tv_nsec;
+}
+
+std::uint64_t monotonicMilliseconds() noexcept
+{
+    return (std::uint64_t) monotonicNanoseconds() / 1000000u;
 }
 
 int Deadline::remainingMs() const noexcept

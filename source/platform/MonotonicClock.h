@@ -7,6 +7,10 @@ namespace platform
 /** Milliseconds since an arbitrary fixed point; never jumps with the wall clock. */
 [[nodiscard]] std::uint64_t monotonicMilliseconds() noexcept;
 
+/** The same clock in nanoseconds, CLOCK_MONOTONIC's own count, for deadlines handed to the
+    system's timed waits. */
+[[nodiscard]] std::int64_t monotonicNanoseconds() noexcept;
+
 /** A point in monotonic time by which a bounded operation must have ended. */
 class Deadline
 {

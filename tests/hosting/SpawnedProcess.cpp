@@ -110,4 +110,18 @@ void SpawnedProcess::sendSignal (int signalNumber) const
     if (! status.has_value())
         kill (pid, signalNumber);
 }
+
+std::string SpawnedProcess::describeEnd() const
+{
+    if (! status.has_value())
+        return "still running";
+
+    if (WIFEXITED (*status))
+        return "exit status " + std::to_string (WEXITSTATUS (*status));
+
+    if (WIFSIGNALED (*status))
+        return "signal " + std::to_string (WTERMSIG (*status));
+
+    return "wait status " + std::to_string (*status);
+}
 } // namespace HostedTests

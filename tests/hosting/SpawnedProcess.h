@@ -30,6 +30,9 @@ public:
     /** The wait status, once the program has ended and been reaped. */
     std::optional<int> waitStatus() const noexcept { return status; }
 
+    /** How the program ended ("exit status 0", "signal 11"), or "still running". */
+    std::string describeEnd() const;
+
 private:
     pid_t pid = -1;
     std::optional<int> status;

@@ -49,17 +49,6 @@ bool windowIsShown (const char* title)
     return windowTree.readAllProcessOutput().contains (juce::String ("\"") + title + "\"");
 }
 
-std::string describe (int waitStatus)
-{
-    if (WIFEXITED (waitStatus))
-        return "exit status " + std::to_string (WEXITSTATUS (waitStatus));
-
-    if (WIFSIGNALED (waitStatus))
-        return "signal " + std::to_string (WTERMSIG (waitStatus));
-
-    return "wait status " + std::to_string (waitStatus);
-}
-
 TEST (Standalone, ShowsItsWindowAndQuitsCleanlyOnInterrupt)
 {
     ASSERT_NE (std::getenv ("DISPLAY"), nullptr) << "the program needs an X display; run under xvfb-run";
@@ -71,7 +60,7 @@ TEST (Standalone, ShowsItsWindowAndQuitsCleanlyOnInterrupt)
 
     const auto shown = TestSupport::pumpUntil ([&] { return ! program.isRunning() || windowIsShown (productName); },
                                                startDeadlineMs);
-    ASSERT_TRUE (program.isRunning()) << "ended before anything was asked of it: " << describe (*program.waitStatus());
+    ASSERT_TRUE (program.isRunning()) << "ended before anything was asked of it: " << program.describeEnd();
     ASSERT_TRUE (shown) << "no window titled " << productName << " appeared";
 
     // The same preset folder as the plug-ins', so presets saved here show up there. The window
@@ -85,7 +74,7 @@ TEST (Standalone, ShowsItsWindowAndQuitsCleanlyOnInterrupt)
         << "still running after SIGINT";
 
     const auto status = *program.waitStatus();
-    EXPECT_TRUE (WIFEXITED (status) && WEXITSTATUS (status) == 0) << describe (status);
+    EXPECT_TRUE (WIFEXITED (status) && WEXITSTATUS (status) == 0) << program.describeEnd();
 }
 } // namespace
 } // namespace HostedTests

@@ -62,17 +62,6 @@ bool StandaloneOnScreen::quitCleanly()
 
 std::string StandaloneOnScreen::describeEnd() const
 {
-    const auto status = program.waitStatus();
-
-    if (! status.has_value())
-        return "still running";
-
-    if (WIFEXITED (*status))
-        return "exit status " + std::to_string (WEXITSTATUS (*status));
-
-    if (WIFSIGNALED (*status))
-        return "signal " + std::to_string (WTERMSIG (*status));
-
-    return "wait status " + std::to_string (*status);
+    return program.describeEnd();
 }
 } // namespace HostedTests
