@@ -6,7 +6,9 @@
 #include <X11/extensions/XTest.h>
 #include <X11/keysym.h>
 
+#include <chrono>
 #include <stdexcept>
+#include <thread>
 
 namespace HostedTests
 {
@@ -14,6 +16,30 @@ namespace
 {
 // Enough intermediate positions that a drag reads as one to the program under the pointer.
 constexpr int stepsPerMove = 8;
+
+// Looks 10 ms apart for a new window to show: five seconds.
+constexpr int windowShowLooks = 500;
+
+std::vector<Window> windowsInside (Display* display, Window parent)
+{
+    Window root = 0, parentOfParent = 0, *children = nullptr;
+    unsigned int count = 0;
+    std::vector<Window> result;
+
+    if (XQueryTree (display, parent, &root, &parentOfParent, &children, &count) != 0)
+        result.assign (children, children + count);
+
+    if (children != nullptr)
+        XFree (children);
+
+    return result;
+}
+
+bool isViewable (Display* display, Window window)
+{
+    XWindowAttributes attributes {};
+    return XGetWindowAttributes (display, window, &attributes) != 0 && attributes.map_state == IsViewable;
+}
 
 std::string titleOf (Display* display, Window window)
 {
@@ -25,6 +51,22 @@ std::string titleOf (Display* display, Window window)
     std::string title (reinterpret_cast<const char*> (property.value), property.nitems);
     XFree (property.value);
     return title;
+}
+
+/** The window itself or one inside it, shown and titled so. */
+std::optional<Window> findTitled (Display* display, Window window, const std::string& title)
+{
+    if (! isViewable (display, window))
+        return std::nullopt;
+
+    if (titleOf (display, window) == title)
+        return window;
+
+    for (const auto child : windowsInside (display, window))
+        if (const auto match = findTitled (display, child, title))
+            return match;
+
+    return std::nullopt;
 }
 } // namespace
 
@@ -52,26 +94,14 @@ Desktop::~Desktop()
 
 std::optional<Desktop::WindowId> Desktop::findShownWindow (const std::string& title) const
 {
-    Window root = 0, parent = 0, *children = nullptr;
-    unsigned int count = 0;
-
-    if (XQueryTree (display, DefaultRootWindow (display), &root, &parent, &children, &count) == 0)
-        return std::nullopt;
-
     std::optional<WindowId> found;
 
-    // The list runs from the bottom of the stack up; the topmost match wins.
-    for (unsigned int i = 0; i < count; ++i)
-    {
-        XWindowAttributes attributes {};
-
-        if (XGetWindowAttributes (display, children[i], &attributes) != 0
-            && attributes.map_state == IsViewable && titleOf (display, children[i]) == title)
-            found = children[i];
-    }
-
-    if (children != nullptr)
-        XFree (children);
+    // The root's windows run from the bottom of the stack up, and the topmost match wins. A
+    // window manager puts each program's window into a frame of its own, so the titled window
+    // may sit below the root's own child.
+    for (const auto topLevel : windowsInside (display, DefaultRootWindow (display)))
+        if (const auto match = findTitled (display, topLevel, title))
+            found = match;
 
     return found;
 }
@@ -101,12 +131,48 @@ void Desktop::focus (WindowId window) const
     XSync (display, False);
 }
 
+bool Desktop::hasKeyboard (WindowId window) const
+{
+    Window focused = 0;
+    int revertTo = 0;
+    XGetInputFocus (display, &focused, &revertTo);
+
+    // Up from the window that has the keyboard, to the root.
+    while (focused != None && focused != PointerRoot)
+    {
+        if (focused == window)
+            return true;
+
+        Window root = 0, parent = 0, *children = nullptr;
+        unsigned int count = 0;
+
+        if (XQueryTree (display, focused, &root, &parent, &children, &count) == 0)
+            return false;
+
+        if (children != nullptr)
+            XFree (children);
+
+        if (parent == root)
+            return false;
+
+        focused = parent;
+    }
+
+    return false;
+}
+
 Desktop::WindowId Desktop::createWindow (ScreenArea area) const
 {
     const auto window = XCreateSimpleWindow (display, DefaultRootWindow (display), area.x, area.y,
                                              (unsigned int) area.width, (unsigned int) area.height, 0, 0, 0);
     XMapWindow (display, window);
     XSync (display, False);
+
+    // A window manager frames and places the window before it shows: only then is it where it
+    // stays.
+    for (int look = 0; look < windowShowLooks && ! isViewable (display, window); ++look)
+        std::this_thread::sleep_for (std::chrono::milliseconds (10));
+
     return window;
 }
 
