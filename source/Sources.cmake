@@ -8,6 +8,7 @@ set(ORVALITH_SHARED_SOURCES
     ${PROJECT_SOURCE_DIR}/source/platform/TcpStream.cpp
     ${PROJECT_SOURCE_DIR}/source/platform/UdpSocket.cpp
     ${PROJECT_SOURCE_DIR}/source/platform/UserFolders.cpp
+    ${PROJECT_SOURCE_DIR}/source/platform/WindowManagerNames.cpp
     ${PROJECT_SOURCE_DIR}/source/link/DatagramText.cpp
     ${PROJECT_SOURCE_DIR}/source/link/DeviceTreeSnapshot.cpp
     ${PROJECT_SOURCE_DIR}/source/link/KnobBatchProcessor.cpp

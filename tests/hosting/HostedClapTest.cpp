@@ -1,10 +1,9 @@
+#include "hosting/HostWindow.h"
 #include "hosting/LoadedClap.h"
 #include "hosting/PluginExpectations.h"
 #include "hosting/Vst3Loader.h"
 
 #include <gtest/gtest.h>
-
-#include <X11/Xlib.h>
 
 #include <cstdlib>
 #include <cstring>
@@ -240,80 +239,13 @@ TEST (HostedClap, DrivesTheMessageLoopFromHostTimersOrElseItsOwnThread)
     EXPECT_EQ (outRight, right);
 }
 
-/** A top-level window of the host's own, on a display connection of its own. */
-class HostWindow
+clap_window_t parentFor (const HostWindow& window)
 {
-public:
-    HostWindow (uint32_t width, uint32_t height) : display (XOpenDisplay (nullptr))
-    {
-        if (display == nullptr)
-            throw std::runtime_error ("no X display; run under xvfb-run");
-
-        // The plug-in may destroy its window between our query and our look at it.
-        XSetErrorHandler ([] (Display*, XErrorEvent*) { return 0; });
-
-        window = XCreateSimpleWindow (display, DefaultRootWindow (display), 0, 0, width, height, 0, 0, 0);
-        XMapWindow (display, window);
-        XSync (display, False);
-    }
-
-    ~HostWindow()
-    {
-        XDestroyWindow (display, window);
-        XCloseDisplay (display);
-    }
-
-    HostWindow (const HostWindow&) = delete;
-    HostWindow& operator= (const HostWindow&) = delete;
-
-    clap_window_t asParent() const
-    {
-        clap_window_t parent {};
-        parent.api = CLAP_WINDOW_API_X11;
-        parent.x11 = window;
-        return parent;
-    }
-
-    struct Child
-    {
-        int width = 0, height = 0;
-        bool viewable = false;
-    };
-
-    std::vector<Child> children() const
-    {
-        XSync (display, False);
-        ::Window root = 0, parent = 0, *list = nullptr;
-        unsigned int count = 0;
-        std::vector<Child> result;
-
-        if (XQueryTree (display, window, &root, &parent, &list, &count) == 0)
-            return result;
-
-        for (unsigned int i = 0; i < count; ++i)
-        {
-            XWindowAttributes attributes {};
-
-            if (XGetWindowAttributes (display, list[i], &attributes) != 0)
-                result.push_back ({ attributes.width, attributes.height, attributes.map_state == IsViewable });
-        }
-
-        if (list != nullptr)
-            XFree (list);
-
-        return result;
-    }
-
-    bool shows (uint32_t width, uint32_t height) const
-    {
-        const auto all = children();
-        return all.size() == 1 && all.front().viewable && all.front().width == (int) width && all.front().height == (int) height;
-    }
-
-private:
-    Display* display;
-    ::Window window = 0;
-};
+    clap_window_t parent {};
+    parent.api = CLAP_WINDOW_API_X11;
+    parent.x11 = window.id();
+    return parent;
+}
 
 TEST (HostedClap, EmbedsItsEditorInTheHostsWindowWithScaleAndResize)
 {
@@ -341,7 +273,7 @@ TEST (HostedClap, EmbedsItsEditorInTheHostsWindowWithScaleAndResize)
     ASSERT_GT (height, 0u);
 
     const HostWindow window (width, height);
-    const auto parent = window.asParent();
+    const auto parent = parentFor (window);
     ASSERT_TRUE (gui.set_parent (&plugin, &parent));
     ASSERT_TRUE (gui.show (&plugin));
     EXPECT_TRUE (clap.host.runTimersUntil ([&] { return window.shows (width, height); }));
