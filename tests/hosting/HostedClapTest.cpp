@@ -185,6 +185,46 @@ TEST (HostedClap, TextRoundTripsThroughTheHostsCalls)
     EXPECT_FALSE (params.value_to_text (&plugin, 12345, 1.0, text, sizeof (text)));
 }
 
+// Whatever a host can set, a session must give back: the processor's parameters and the host's
+// bypass switch alike.
+TEST (HostedClap, EveryParameterItExposesComesBackFromItsState)
+{
+    std::vector<std::pair<clap_id, double>> set;
+    std::vector<char> saved;
+
+    {
+        LoadedClap source;
+        const auto count = source.host.require<clap_plugin_params_t> (CLAP_EXT_PARAMS).count (&source.host.plugin());
+        std::vector<clap_event_param_value_t> events;
+
+        for (uint32_t index = 0; index < count; ++index)
+        {
+            // Away from the default: a switch flips, and every knob takes a value of its own.
+            const auto info = infoAt (source.host, index);
+            const auto isSwitch = (info.flags & CLAP_PARAM_IS_STEPPED) != 0;
+            const auto value = isSwitch ? info.min_value + info.max_value - info.default_value
+                                        : info.min_value + (info.max_value - info.min_value) * (index + 1) / (count + 1);
+            set.emplace_back (info.id, value);
+            events.push_back (ClapHost::valueEvent (info.id, value));
+        }
+
+        source.host.flush (events);
+        saved = source.host.saveState();
+    }
+
+    LoadedClap restored;
+    ASSERT_TRUE (restored.host.loadState (saved));
+    const auto& params = restored.host.require<clap_plugin_params_t> (CLAP_EXT_PARAMS);
+    ASSERT_EQ (params.count (&restored.host.plugin()), set.size());
+
+    for (const auto& [id, value] : set)
+    {
+        double restoredValue = -1.0;
+        ASSERT_TRUE (params.get_value (&restored.host.plugin(), id, &restoredValue));
+        EXPECT_NEAR (restoredValue, value, 0.01) << "parameter " << id;
+    }
+}
+
 // A CLAP session and a VST3 session store the processor's own state block, so either restores
 // what the other saved.
 TEST (HostedClap, SharesItsStateWithTheVst3Plugin)
@@ -211,6 +251,17 @@ TEST (HostedClap, SharesItsStateWithTheVst3Plugin)
     EXPECT_NEAR (vst3->getParameters()[2]->getValue(), 200.0f / knobMaximum, 1.0e-6f);
     EXPECT_NEAR (vst3->getParameters()[3]->getValue(), 77.0f / knobMaximum, 1.0e-6f);
     EXPECT_EQ (vst3->getParameters()[8]->getValue(), 0.0f);
+
+    // The host's bypass too, both ways.
+    clap.host.flush ({ ClapHost::valueEvent (hostBypassId, 1.0) });
+    const auto bypassedVst3 = vst3WithComponentState (clap.host.saveState());
+    ASSERT_NE (bypassedVst3->getBypassParameter(), nullptr);
+    EXPECT_EQ (bypassedVst3->getBypassParameter()->getValue(), 1.0f);
+
+    clap.host.flush ({ ClapHost::valueEvent (hostBypassId, 0.0) });
+    ASSERT_TRUE (clap.host.loadState (vst3ComponentState ({ { (int) expectedParameters.size(), 1.0f } })));
+    ASSERT_TRUE (params.get_value (&clap.host.plugin(), hostBypassId, &value));
+    EXPECT_EQ (value, 1.0);
 
     EXPECT_FALSE (clap.host.loadState ({})) << "an empty stream restores nothing";
 }
