@@ -2,6 +2,7 @@
 #include "hosting/PluginExpectations.h"
 
 #include "editor/WrappedOVLEditor.h"
+#include "link/DeviceTreeIdentifiers.h"
 
 #include <gtest/gtest.h>
 
@@ -15,6 +16,8 @@ namespace HostedTests
 {
 namespace
 {
+using namespace QAW::DeviceTreeIds;
+
 WrappedOVLEditor& windowOf (juce::AudioProcessorEditor& editor)
 {
     auto* window = dynamic_cast<WrappedOVLEditor*> (&editor);
@@ -39,6 +42,63 @@ ComponentType* findInside (juce::Component& parent, const std::function<bool (Co
     }
 
     return nullptr;
+}
+
+void appendOverrideFlag (juce::ValueTree knob, bool flag)
+{
+    juce::ValueTree record { MANUAL_OVERRIDE };
+    record.setProperty (MANUAL_OVERRIDE, flag, nullptr);
+    knob.appendChild (record, nullptr);
+}
+
+// The unit records its override flags in the knobs' PARAM children of whatever tree a preset
+// load left; a preset may lack a knob's child, which the parameter state then makes anew, after
+// the window has heard of the new tree.
+TEST (HostedWindow, KnobLampsFollowTheUnitAfterAPresetWithOrWithoutTheKnob)
+{
+    InProcessClap clap;
+    auto& processor = clap.processor();
+    auto& window = windowOf (clap.openEditor (1.0)).getInnerEditor();
+    auto& presets = processor.getPresetManager();
+    const auto parameterId = processor.knobDescriptors[0]->parameterId;
+    auto& knob = *window.getKnobs()[0];
+
+    // A unit in use, so that only the lamp's flag disables the knob.
+    processor.apvts.state.setProperty (DEVICE_FINDER_SEARCHING, false, nullptr);
+    processor.apvts.state.setProperty (DEVICE_IP, "10.0.0.5", nullptr);
+
+    struct Case { const char* preset; bool lacksTheKnob; };
+    const Case cases[] = { { "Whole", false }, { "Without the knob", true } };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.preset);
+        ASSERT_TRUE (presets.savePreset (c.preset));
+
+        if (c.lacksTheKnob)
+        {
+            const auto file = presets.presetFileFor (Service::PresetAction::load, c.preset);
+            auto xml = juce::parseXML (file);
+            ASSERT_NE (xml, nullptr);
+            xml->removeChildElement (xml->getChildByAttribute ("id", parameterId), true);
+            ASSERT_TRUE (xml->writeTo (file));
+        }
+
+        ASSERT_TRUE (presets.loadPreset (c.preset));
+        auto param = QAW::SliderWithOverrideLED::findKnobTree (processor.apvts.state, parameterId);
+        ASSERT_TRUE (param.isValid()) << "the parameter state makes every knob's child";
+
+        // The unit's first report of the knob comes with the flag set; later it lets go.
+        appendOverrideFlag (param, true);
+        EXPECT_TRUE (knob.getLed().isVisible());
+        EXPECT_FALSE (knob.slider.isEnabled());
+
+        param.getChildWithName (MANUAL_OVERRIDE).setProperty (MANUAL_OVERRIDE, false, nullptr);
+        EXPECT_FALSE (knob.getLed().isVisible());
+        EXPECT_TRUE (knob.slider.isEnabled());
+    }
+
+    clap.gui.destroy (&clap.host.plugin());
 }
 
 // However the host or the user resizes the window, it keeps to its limits and its ratio.
