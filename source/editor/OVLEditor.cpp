@@ -151,6 +151,21 @@ void OVLEditor::createControls()
 
 void OVLEditor::rebuildPresetPanel()
 {
+    // A new strip would take the old one's open save dialog with it while the user types: it
+    // is built once the dialog has closed, on a later turn of the loop than the dialog's own.
+    if (presetPanel != nullptr && presetPanel->isSaveDialogOpen())
+    {
+        presetPanel->onSaveDialogClosed = [safeThis = juce::Component::SafePointer<OVLEditor> (this)]
+        {
+            juce::MessageManager::callAsync ([safeThis]
+                                             {
+                                                 if (safeThis != nullptr)
+                                                     safeThis->rebuildPresetPanel();
+                                             });
+        };
+        return;
+    }
+
     auto fresh = std::make_unique<Gui::PresetPanel> (processor.getPresetManager());
     std::swap (presetPanel, fresh);
     fresh.reset();

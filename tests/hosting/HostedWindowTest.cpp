@@ -3,6 +3,7 @@
 
 #include "editor/WrappedOVLEditor.h"
 #include "link/DeviceTreeIdentifiers.h"
+#include "support/MessagePump.h"
 
 #include <gtest/gtest.h>
 
@@ -17,6 +18,10 @@ namespace HostedTests
 namespace
 {
 using namespace QAW::DeviceTreeIds;
+
+constexpr clap_id hostBypassId = 0x62797073;
+constexpr int dialogDeadlineMs = 10000;
+constexpr const char* saveDialogTitle = "Please enter the name of the preset to save";
 
 WrappedOVLEditor& windowOf (juce::AudioProcessorEditor& editor)
 {
@@ -40,6 +45,20 @@ ComponentType* findInside (juce::Component& parent, const std::function<bool (Co
         if (auto* below = findInside<ComponentType> (*child, test))
             return below;
     }
+
+    return nullptr;
+}
+
+juce::TextButton* buttonCalled (juce::Component& parent, const juce::String& text)
+{
+    return findInside<juce::TextButton> (parent, [&] (juce::TextButton& button) { return button.getButtonText() == text; });
+}
+
+juce::TopLevelWindow* shownWindowTitled (const juce::String& title)
+{
+    for (int i = 0; i < juce::TopLevelWindow::getNumTopLevelWindows(); ++i)
+        if (auto* window = juce::TopLevelWindow::getTopLevelWindow (i); window->getName() == title && window->isVisible())
+            return window;
 
     return nullptr;
 }
@@ -97,6 +116,58 @@ TEST (HostedWindow, KnobLampsFollowTheUnitAfterAPresetWithOrWithoutTheKnob)
         EXPECT_FALSE (knob.getLed().isVisible());
         EXPECT_TRUE (knob.slider.isEnabled());
     }
+
+    clap.gui.destroy (&clap.host.plugin());
+}
+
+// Letting the unit go (here through the host's bypass) builds the preset strip anew; a save
+// dialog the user is typing into must stay, and the strip is built once the dialog is done.
+TEST (HostedWindow, TheSaveDialogStaysOpenWhenTheUnitIsLetGo)
+{
+    InProcessClap clap;
+    auto& processor = clap.processor();
+    auto& window = windowOf (clap.openEditor (1.0)).getInnerEditor();
+    ASSERT_TRUE (clap.host.activate (48000.0, 16));
+
+    processor.apvts.state.setProperty (DEVICE_FINDER_SEARCHING, false, nullptr);
+    processor.apvts.state.setProperty (DEVICE_IP, "10.0.0.5", nullptr);
+
+    const juce::Component::SafePointer<Gui::PresetPanel> strip (window.getPresetPanel());
+    auto* save = buttonCalled (*strip, "Save");
+    ASSERT_NE (save, nullptr);
+    save->triggerClick();
+
+    juce::TopLevelWindow* dialog = nullptr;
+    ASSERT_TRUE (TestSupport::pumpUntil ([&] { return (dialog = shownWindowTitled (saveDialogTitle)) != nullptr; }, dialogDeadlineMs));
+    const juce::Component::SafePointer<juce::Component> openDialog (dialog);
+
+    // The host bypasses the plug-in while the user types.
+    std::vector<float> left (16), right (16), outLeft (16), outRight (16);
+    float* in[] = { left.data(), right.data() };
+    float* out[] = { outLeft.data(), outRight.data() };
+    clap_audio_buffer_t input { in, nullptr, 2, 0, 0 }, output { out, nullptr, 2, 0, 0 };
+    clap.host.process (&input, output, 16, { ClapHost::valueEvent (hostBypassId, 1.0) });
+    ASSERT_TRUE (TestSupport::pumpUntil ([&] { return processor.apvts.state[DEVICE_IP].toString().isEmpty(); }));
+
+    TestSupport::pumpFor (200);
+    ASSERT_NE (openDialog, nullptr) << "the dialog went while the user was typing";
+    EXPECT_TRUE (openDialog->isVisible());
+    EXPECT_NE (strip, nullptr) << "the strip went from under its open dialog";
+
+    // The user finishes typing and saves.
+    auto* browser = findInside<juce::FileBrowserComponent> (*openDialog);
+    ASSERT_NE (browser, nullptr);
+    browser->setFileName ("Typed while bypassed");
+    auto* confirm = buttonCalled (*openDialog, "Save");
+    ASSERT_NE (confirm, nullptr);
+    ASSERT_TRUE (TestSupport::pumpUntil ([&] { return confirm->isEnabled(); }));
+    confirm->triggerClick();
+
+    EXPECT_TRUE (TestSupport::pumpUntil ([&] { return processor.getPresetManager().allPresets().contains ("Typed while bypassed"); }));
+    EXPECT_TRUE (TestSupport::pumpUntil ([&] { return strip == nullptr; })) << "the strip is built anew once the dialog is done";
+    ASSERT_NE (window.getPresetPanel(), nullptr);
+    EXPECT_TRUE (window.getPresetPanel()->isVisible());
+    EXPECT_EQ (window.getPresetPanel()->getBounds(), juce::Rectangle<int> (80, 0, 1060, 38));
 
     clap.gui.destroy (&clap.host.plugin());
 }
