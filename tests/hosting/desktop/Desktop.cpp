@@ -6,6 +6,7 @@
 #include <X11/extensions/XTest.h>
 #include <X11/keysym.h>
 
+#include <algorithm>
 #include <chrono>
 #include <stdexcept>
 #include <thread>
@@ -20,27 +21,6 @@ constexpr int stepsPerMove = 8;
 // Looks 10 ms apart for a new window to show: five seconds.
 constexpr int windowShowLooks = 500;
 
-std::vector<Window> windowsInside (Display* display, Window parent)
-{
-    Window root = 0, parentOfParent = 0, *children = nullptr;
-    unsigned int count = 0;
-    std::vector<Window> result;
-
-    if (XQueryTree (display, parent, &root, &parentOfParent, &children, &count) != 0)
-        result.assign (children, children + count);
-
-    if (children != nullptr)
-        XFree (children);
-
-    return result;
-}
-
-bool isViewable (Display* display, Window window)
-{
-    XWindowAttributes attributes {};
-    return XGetWindowAttributes (display, window, &attributes) != 0 && attributes.map_state == IsViewable;
-}
-
 std::string titleOf (Display* display, Window window)
 {
     XTextProperty property {};
@@ -53,20 +33,32 @@ std::string titleOf (Display* display, Window window)
     return title;
 }
 
-/** The window itself or one inside it, shown and titled so. */
-std::optional<Window> findTitled (Display* display, Window window, const std::string& title)
+/** A window's parent and children, the children from the bottom of the stack up. */
+struct Family
 {
-    if (! isViewable (display, window))
+    Window parent = 0;
+    std::vector<Window> children;
+};
+
+std::optional<Family> familyOf (Display* display, Window window)
+{
+    Window root = 0, parent = 0, *children = nullptr;
+    unsigned int count = 0;
+
+    if (XQueryTree (display, window, &root, &parent, &children, &count) == 0)
         return std::nullopt;
 
-    if (titleOf (display, window) == title)
-        return window;
+    Family family { parent, { children, children + count } };
 
-    for (const auto child : windowsInside (display, window))
-        if (const auto match = findTitled (display, child, title))
-            return match;
+    if (children != nullptr)
+        XFree (children);
 
-    return std::nullopt;
+    return family;
+}
+
+bool isShown (Display* display, Window window, XWindowAttributes& attributes)
+{
+    return XGetWindowAttributes (display, window, &attributes) != 0 && attributes.map_state == IsViewable;
 }
 } // namespace
 
@@ -94,14 +86,35 @@ Desktop::~Desktop()
 
 std::optional<Desktop::WindowId> Desktop::findShownWindow (const std::string& title) const
 {
+    return findShownWindowBelow (DefaultRootWindow (display), title, 0);
+}
+
+std::optional<Desktop::WindowId> Desktop::findShownWindowBelow (WindowId parentWindow, const std::string& title, int depth) const
+{
+    // A window manager puts each program's window into a frame of its own (sometimes two deep),
+    // and only the program's own window carries its title.
+    constexpr int deepestFrame = 3;
+
+    const auto family = familyOf (display, parentWindow);
     std::optional<WindowId> found;
 
-    // The root's windows run from the bottom of the stack up, and the topmost match wins. A
-    // window manager puts each program's window into a frame of its own, so the titled window
-    // may sit below the root's own child.
-    for (const auto topLevel : windowsInside (display, DefaultRootWindow (display)))
-        if (const auto match = findTitled (display, topLevel, title))
-            found = match;
+    if (! family)
+        return found;
+
+    // The topmost match wins.
+    for (const auto child : family->children)
+    {
+        XWindowAttributes attributes {};
+
+        if (! isShown (display, child, attributes))
+            continue;
+
+        if (titleOf (display, child) == title)
+            found = child;
+        else if (depth < deepestFrame)
+            if (const auto inside = findShownWindowBelow (child, title, depth + 1))
+                found = inside;
+    }
 
     return found;
 }
@@ -125,6 +138,48 @@ void Desktop::raise (WindowId window) const
     XSync (display, False);
 }
 
+std::vector<ScreenArea> Desktop::windowsOver (WindowId window) const
+{
+    std::vector<ScreenArea> over;
+    const auto area = areaOf (window);
+    const auto rootWindow = DefaultRootWindow (display);
+
+    // The window's own top-level ancestor is what the stacking order knows of it.
+    auto topLevel = (Window) window;
+    for (auto family = familyOf (display, topLevel); family && family->parent != rootWindow && family->parent != 0;
+         family = familyOf (display, topLevel))
+        topLevel = family->parent;
+
+    const auto stack = familyOf (display, rootWindow);
+
+    if (! area || ! stack)
+        return over;
+
+    const auto ours = std::find (stack->children.begin(), stack->children.end(), topLevel);
+
+    for (auto above = ours == stack->children.end() ? ours : ours + 1; above != stack->children.end(); ++above)
+    {
+        XWindowAttributes attributes {};
+
+        if (! isShown (display, *above, attributes) || attributes.c_class == InputOnly)
+            continue;
+
+        const ScreenArea other { attributes.x, attributes.y, attributes.width, attributes.height };
+
+        if (other.x < area->x + area->width && area->x < other.x + other.width
+            && other.y < area->y + area->height && area->y < other.y + other.height)
+            over.push_back (other);
+    }
+
+    return over;
+}
+
+void Desktop::move (WindowId window, ScreenPoint topLeft) const
+{
+    XMoveWindow (display, window, topLeft.x, topLeft.y);
+    XSync (display, False);
+}
+
 void Desktop::focus (WindowId window) const
 {
     XSetInputFocus (display, window, RevertToParent, CurrentTime);
@@ -138,24 +193,17 @@ bool Desktop::hasKeyboard (WindowId window) const
     XGetInputFocus (display, &focused, &revertTo);
 
     // Up from the window that has the keyboard, to the root.
-    while (focused != None && focused != PointerRoot)
+    for (auto current = focused; current != None && current != PointerRoot;)
     {
-        if (focused == window)
+        if (current == window)
             return true;
 
-        Window root = 0, parent = 0, *children = nullptr;
-        unsigned int count = 0;
+        const auto family = familyOf (display, current);
 
-        if (XQueryTree (display, focused, &root, &parent, &children, &count) == 0)
+        if (! family)
             return false;
 
-        if (children != nullptr)
-            XFree (children);
-
-        if (parent == root)
-            return false;
-
-        focused = parent;
+        current = family->parent;
     }
 
     return false;
@@ -170,7 +218,9 @@ Desktop::WindowId Desktop::createWindow (ScreenArea area) const
 
     // A window manager frames and places the window before it shows: only then is it where it
     // stays.
-    for (int look = 0; look < windowShowLooks && ! isViewable (display, window); ++look)
+    XWindowAttributes attributes {};
+
+    for (int look = 0; look < windowShowLooks && ! isShown (display, window, attributes); ++look)
         std::this_thread::sleep_for (std::chrono::milliseconds (10));
 
     return window;

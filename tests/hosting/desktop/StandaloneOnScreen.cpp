@@ -43,16 +43,14 @@ std::optional<EditorOnScreen> StandaloneOnScreen::waitForEditor()
         const auto now = found.has_value() ? desktop.areaOf (*found) : std::nullopt;
         looksInPlace = now.has_value() && now == area ? looksInPlace + 1 : 0;
         area = now;
-        return looksInPlace >= settledLooks && area->width >= EditorLayout::width && area->height >= EditorLayout::height;
+        return looksInPlace >= settledLooks && editorInStandaloneWindow (*area).has_value();
     };
 
     if (! waitUntil ([&] { return ! program.isRunning() || settled(); }, idle, startDeadlineMs) || ! program.isRunning())
         return std::nullopt;
 
     window = *found;
-
-    // The editor fills the bottom of the window, below whatever the program shows above it.
-    return EditorOnScreen { desktop, { area->x, area->y + area->height - EditorLayout::height } };
+    return EditorOnScreen { desktop, *editorInStandaloneWindow (*area) };
 }
 
 void StandaloneOnScreen::raise() const
