@@ -62,6 +62,7 @@ TEST (HostedVst3, AppendsOnlyTheHostBypassParameter)
     for (const auto& expected : expectedParameters)
         EXPECT_NE (hosted->getParameterID(), vst3IdFor (expected.id));
 }
+
 // The framework's VST3 layer asks the window which size it takes for each the host proposes.
 TEST (HostedVst3, KeepsEverySizeTheHostProposesWithinTheWindowsLimits)
 {

@@ -38,7 +38,7 @@ start_server() {
     for _ in $(seq 100); do
         # Gone: another server holds the number.
         kill -0 "$server" 2>/dev/null || { wait "$server" 2>/dev/null; server=; return 1; }
-        if [ "$(tr -d ' \n' <"/tmp/.X$number-lock" 2>/dev/null)" = "$server" ] \
+        if [ "$(tr -d ' \n' 2>/dev/null <"/tmp/.X$number-lock")" = "$server" ] \
             && DISPLAY=":$number" xprop -root >/dev/null 2>&1; then
             return 0
         fi
