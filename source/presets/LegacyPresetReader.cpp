@@ -1,7 +1,7 @@
 #include "presets/LegacyPresetReader.h"
 
 #include "presets/PresetFileReading.h"
-#include "processor/UntrustedText.h"
+#include "untrusted/UntrustedText.h"
 
 #include <algorithm>
 #include <cstring>

@@ -4,7 +4,7 @@
 #include "platform/UserFolders.h"
 #include "presets/PresetFileReading.h"
 #include "presets/PresetState.h"
-#include "processor/UntrustedText.h"
+#include "untrusted/UntrustedText.h"
 
 namespace Service
 {

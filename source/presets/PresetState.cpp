@@ -1,7 +1,7 @@
 #include "presets/PresetState.h"
 
 #include "link/DeviceTreeIdentifiers.h"
-#include "processor/SafeParameters.h"
+#include "parameters/SafeParameters.h"
 
 namespace Service
 {

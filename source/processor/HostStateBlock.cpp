@@ -1,6 +1,6 @@
 #include "processor/HostStateBlock.h"
 
-#include "processor/UntrustedText.h"
+#include "untrusted/UntrustedText.h"
 
 #include <cstring>
 

@@ -1,4 +1,4 @@
-#include "processor/UntrustedText.h"
+#include "untrusted/UntrustedText.h"
 
 namespace QAW
 {

@@ -1,4 +1,4 @@
-#include "processor/SafeParameters.h"
+#include "parameters/SafeParameters.h"
 
 #include <cmath>
 
