@@ -51,7 +51,7 @@ std::optional<juce::String> findFragment (const juce::MemoryBlock& bytes)
         return std::nullopt;
 
     stop += std::strlen (fragmentEnd);
-    return Service::utf8Text (start, (size_t) (stop - start));
+    return utf8Text (start, (size_t) (stop - start));
 }
 
 const juce::XmlElement* firstChildNamed (const juce::XmlElement& parent, const char* name)

@@ -2,6 +2,7 @@
 
 #include "link/DeviceTreeIdentifiers.h"
 #include "presets/PresetState.h"
+#include "support/HostileText.h"
 
 namespace PresetTests
 {
@@ -290,6 +291,55 @@ TEST_F (PresetManagerTest, ReportsFailuresWithTheirTitleAndText)
 
     manager.onError = nullptr;
     EXPECT_FALSE (manager.loadPreset ("Broken"));
+}
+
+TEST_F (PresetManagerTest, RefusesHostileFilesAsCorruptedAndLoadsTheNextOne)
+{
+    using namespace HostileText;
+    const juce::String preDelay = "<PARAM id=\"2\" value=\"200\"/>";
+
+    const struct
+    {
+        const char* what;
+        juce::String text;
+    } cases[] = {
+        { "elements nested without end", "<OVL>" + preDelay + nestedElements (200000) + "</OVL>" },
+        { "an entity loop", entityLoop ("OVL") },
+        { "a defined entity", definedEntity ("OVL", preDelay) },
+        { "an undefined entity holding a parameter", "<OVL>" + undefinedEntityHolding (preDelay) + "</OVL>" },
+        // The parameter would show 10 while every later save wrote 200.
+        { "a value twice", "<OVL><PARAM id=\"2\" value=\"10.0\" value=\"200.0\"/></OVL>" },
+        // Pre-Delay's value would be saved under Density's id.
+        { "an id twice in one element", "<OVL><PARAM id=\"2\" id=\"4\" value=\"200\"/></OVL>" },
+        { "one parameter in two elements", "<OVL>" + preDelay + "<PARAM id=\"2\" value=\"10\"/></OVL>" },
+        { "one parameter in elements of two kinds", "<OVL><OTHER id=\"2\" value=\"10\"/>" + preDelay + "</OVL>" },
+    };
+
+    savePresets ({ "Kept" });
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.what);
+        messages.clear();
+        setKnob ("2", 33.0f);
+        writePresetFile ("Hostile.fxb", c.text);
+
+        EXPECT_FALSE (manager.loadPreset ("Hostile"));
+        EXPECT_EQ (messages, (std::vector<Message> { { "Preset could not be loaded", "\"Hostile\"" + corruptText } }));
+        EXPECT_EQ (knob ("2"), 33.0f);
+        EXPECT_EQ (current(), "Kept");
+    }
+
+    writePresetFile ("Hostile.fxb", "<OVL>" + preDelay + "</OVL>");
+    ASSERT_TRUE (manager.loadPreset ("Hostile"));
+    EXPECT_EQ (knob ("2"), 200.0f);
+
+    // What the window shows is what the next save writes.
+    setKnob ("2", 100.0f);
+    ASSERT_TRUE (manager.savePreset ("Turned"));
+    const auto saved = readXml (folder().getChildFile ("Turned.fxb"));
+    ASSERT_NE (saved, nullptr);
+    EXPECT_EQ (saved->getChildByAttribute ("id", "2")->getDoubleAttribute ("value"), 100.0);
 }
 
 TEST_F (PresetManagerTest, RefusesNamesThatLeaveThePresetFolder)
