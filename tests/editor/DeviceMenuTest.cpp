@@ -158,6 +158,21 @@ TEST_F (DeviceMenu, ListsItsItemsInOrderWithTheStateOfTheMoment)
     }
 }
 
+TEST_F (DeviceMenu, ListsOnlyTheUnitsThisProgramFoundAfterAPresetLoad)
+{
+    listUnits (1);
+
+    // A shared preset that carries lists of units of its own.
+    const juce::String foreignList = "<DEVICE_IP_LIST><DEVICE DEVICE_IP=\"203.0.113.9\" SERIAL=\"S9\"/></DEVICE_IP_LIST>";
+    auto& presets = processor.getPresetManager();
+    ASSERT_TRUE (presets.presetFile ("Shared").replaceWithText ("<OVL><PARAM id=\"2\" value=\"5\"/>" + foreignList + foreignList + "</OVL>"));
+    ASSERT_TRUE (presets.loadPreset ("Shared"));
+
+    const auto listed = itemsOf (*subMenuOf (editor->buildMainMenu(), "Change Device"));
+    ASSERT_EQ (listed.size(), 1u);
+    EXPECT_EQ (listed[0].text, "10.0.1.1");
+}
+
 TEST_F (DeviceMenu, ListsNoMoreUnitsThanFitBelowTheFixedIds)
 {
     listUnits (120);
