@@ -6,6 +6,7 @@
 #include "platform/Ipv4Address.h"
 #include "qaw_broadcast/Broadcast.h"
 #include "qaw_tcp_ip/TcpIp.h"
+#include "untrusted/NumberText.h"
 
 namespace QAW
 {
@@ -25,34 +26,6 @@ constexpr int reachabilityAttempts = 3;
 bool isAddress (const juce::String& ip)
 {
     return platform::Ipv4Address::parse (ip).has_value();
-}
-
-/** The leading decimal number of text the way C's atol reads it (leading white space and a
-    sign allowed), 0 when there is none. The text is at most a few characters long. */
-juce::int64 leadingNumber (const juce::String& text)
-{
-    auto p = text.getCharPointer();
-
-    while (*p == ' ' || (*p >= '\t' && *p <= '\r'))
-        ++p;
-
-    const auto negative = (*p == '-');
-
-    if (*p == '-' || *p == '+')
-        ++p;
-
-    juce::int64 value = 0;
-
-    while (*p >= '0' && *p <= '9' && value < 1000000000)
-        value = value * 10 + (juce::int64) (p.getAndAdvance() - '0');
-
-    return negative ? -value : value;
-}
-
-/** A data port is a UDP port number; anything else counts as no number at all. */
-int usablePort (juce::int64 number)
-{
-    return (number >= 1 && number <= 65535) ? (int) number : 0;
 }
 } // namespace
 
@@ -210,7 +183,8 @@ DeviceFinder::PortReading DeviceFinder::portOnPage (const juce::String& page)
     if (field.isEmpty())
         return { 0, false };
 
-    return { usablePort (leadingNumber (field)), true };
+    // A data port is a UDP port number; anything else counts as no number at all.
+    return { portAtStartOf (field).value_or (0), true };
 }
 
 int DeviceFinder::CheckRightDevice()
