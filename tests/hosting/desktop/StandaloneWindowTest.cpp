@@ -1,3 +1,4 @@
+#include "demo/WindowReader.h"
 #include "hosting/desktop/KnobGestures.h"
 #include "hosting/desktop/StandaloneOnScreen.h"
 #include "hosting/desktop/UnitOnLan.h"
@@ -54,6 +55,15 @@ TEST_F (StandaloneWindow, FindsTheUnitAndFollowsItsKnobsBothWays)
     // Let go at the bottom: the very same picture as before.
     const auto turnedUp = mixFollowsTheUnit (200.0, mixAtRest);
     ASSERT_FALSE (turnedUp.empty()) << "the window did not follow the unit's knob";
+
+    // The demo's camera reads the same off the window as the unit holds.
+    const DemoCamera::WindowReader reader;
+    const auto shown = DemoCamera::EditorPixels::of (*editor);
+    EXPECT_EQ (reader.frameShownBy (shown, *reader.knobFor (juce::String (UnitOnLan::mixKnob))), reader.frameFor (200.0f));
+    EXPECT_TRUE (reader.namesAddress (shown, UnitOnLan::address));
+    EXPECT_FALSE (reader.namesAddress (shown, "192.0.2.3"));
+    EXPECT_FALSE (reader.showsSearchNotice (shown));
+
     ASSERT_FALSE (mixFollowsTheUnit (0.0, turnedUp).empty()) << "the window did not follow the unit's knob back";
 
     lan.unit.releaseOverride (UnitOnLan::mixKnob);
