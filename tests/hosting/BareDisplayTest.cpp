@@ -3,12 +3,13 @@
 
 #include "hosting/HostWindow.h"
 #include "hosting/LoadedClap.h"
-#include "hosting/PluginExpectations.h"
 #include "hosting/SpawnedProcess.h"
 #include "hosting/Vst2Host.h"
 #include "hosting/Vst3Loader.h"
+#include "hosting/WindowSizes.h"
 #include "hosting/XErrorLog.h"
 #include "support/MessagePump.h"
+#include "support/PluginExpectations.h"
 
 #include <gtest/gtest.h>
 
@@ -21,6 +22,8 @@
 
 namespace HostedTests
 {
+using PluginExpectations::productName;
+
 namespace
 {
 constexpr int showDeadlineMs = 30000, quitDeadlineMs = 30000;

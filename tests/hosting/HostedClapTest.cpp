@@ -1,6 +1,6 @@
 #include "hosting/HostWindow.h"
 #include "hosting/LoadedClap.h"
-#include "hosting/PluginExpectations.h"
+#include "support/PluginExpectations.h"
 #include "hosting/Vst3Loader.h"
 
 #include <gtest/gtest.h>
@@ -12,6 +12,8 @@
 
 namespace HostedTests
 {
+using namespace PluginExpectations;
+
 namespace
 {
 // Hosts store sessions and automation under these; they must never change.

@@ -1,5 +1,5 @@
 #include "hosting/InProcessClap.h"
-#include "hosting/PluginExpectations.h"
+#include "hosting/WindowSizes.h"
 
 #include "editor/WrappedOVLEditor.h"
 #include "link/DeviceTreeIdentifiers.h"
