@@ -8,6 +8,8 @@ list(APPEND ORVALITH_SHARED_SOURCES
     ${PROJECT_SOURCE_DIR}/source/editor/LabeledSlider.cpp
     ${PROJECT_SOURCE_DIR}/source/editor/LookAndFeelSlider.cpp
     ${PROJECT_SOURCE_DIR}/source/editor/OverrideLED.cpp
+    ${PROJECT_SOURCE_DIR}/source/editor/PalettePixelData.cpp
+    ${PROJECT_SOURCE_DIR}/source/editor/PictureDecoding.cpp
     ${PROJECT_SOURCE_DIR}/source/editor/SettingsPages.cpp
     ${PROJECT_SOURCE_DIR}/source/editor/SettingsWindow.cpp
     ${PROJECT_SOURCE_DIR}/source/editor/SliderWithOverrideLED.cpp)
