@@ -1,7 +1,8 @@
-# The window's parts: pictures and typeface, message and About windows, knob widgets, settings.
+# The window's parts: pictures (decoded once per module, off the message thread) and typeface, message and About windows, knob widgets, settings.
 list(APPEND ORVALITH_SHARED_SOURCES
     ${PROJECT_SOURCE_DIR}/source/editor/AboutUs.cpp
     ${PROJECT_SOURCE_DIR}/source/editor/BackgroundImage.cpp
+    ${PROJECT_SOURCE_DIR}/source/editor/DecodedPictures.cpp
     ${PROJECT_SOURCE_DIR}/source/editor/ImageManager.cpp
     ${PROJECT_SOURCE_DIR}/source/editor/InfoWindow.cpp
     ${PROJECT_SOURCE_DIR}/source/editor/LabelTypeface.cpp

@@ -2,6 +2,7 @@
 
 #include <juce_audio_processors/juce_audio_processors.h>
 
+#include "editor/DecodedPictures.h"
 #include "link/KnobBatchProcessor.h"
 #include "link/DeviceList.h"
 #include "presets/PresetManager.h"
@@ -121,6 +122,10 @@ private:
     /** Built before the parameter state, so the message thread waits until the constructor has
         finished; let go at its end. */
     MessageThreadHold messageThreadHold;
+
+    /** The window's pictures: decoding starts with the first processor, so that a window finds
+        them ready, and they stay decoded while any processor lives. Read-only after construction. */
+    const std::shared_ptr<DecodedPictures> windowPictures { DecodedPictures::get() };
 
 public:
     juce::AudioProcessorValueTreeState apvts;
