@@ -11,19 +11,12 @@ namespace QAW
 namespace ids = DeviceTreeIds;
 
 // Runs on whichever thread changed the value, the host's audio thread included: it reads only
-// atomics (the echo deadlines and the unit snapshot), takes no lock and allocates nothing there. Only
+// atomics (the echo deadlines and the unit snapshot), takes no lock and allocates nothing. Only
 // a change made on the message thread reads the tree, to pass it on to sibling instances.
 void PluginProcessor::parameterChanged (const juce::String& parameterID, float newValue)
 {
     if (parameterID == ParameterIds::deviceStyleGreen)
-    {
-        // The blue front panel is decoded before a window asks for it; never on behalf of the
-        // audio thread, which must not wait for the picture store's lock.
-        if (newValue < 0.5f && (restoringState.load() || DeviceTreePublisher::onMessageThread()))
-            windowPictures->request (DecodedPictures::Picture::frontPanelBlue);
-
         return;
-    }
 
     const auto index = DeviceLinkSettings::leadingInteger (parameterID.toRawUTF8());
 

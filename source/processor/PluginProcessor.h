@@ -2,7 +2,6 @@
 
 #include <juce_audio_processors/juce_audio_processors.h>
 
-#include "editor/DecodedPictures.h"
 #include "link/KnobBatchProcessor.h"
 #include "link/DeviceList.h"
 #include "presets/PresetManager.h"
@@ -19,6 +18,8 @@
 #include <memory>
 #include <functional>
 #include <mutex>
+
+class DecodedPictures;
 
 namespace QAW
 {
@@ -125,7 +126,7 @@ private:
 
     /** The window's pictures: decoding starts with the first processor, so that a window finds
         them ready, and they stay decoded while any processor lives. Read-only after construction. */
-    const std::shared_ptr<DecodedPictures> windowPictures { DecodedPictures::get() };
+    const std::shared_ptr<DecodedPictures> windowPictures;
 
 public:
     juce::AudioProcessorValueTreeState apvts;
