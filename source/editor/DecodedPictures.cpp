@@ -113,9 +113,14 @@ void DecodedPictures::stopDecoding()
 
     changed.notify_all();
 
+    // A decoding thread never holds the store, so it never ends up here itself.
     for (auto& thread : threads)
-        if (thread.joinable() && thread.get_id() != std::this_thread::get_id())
+    {
+        jassert (thread.get_id() != std::this_thread::get_id());
+
+        if (thread.joinable())
             thread.join();
+    }
 
     threads.clear();
 }
