@@ -3,6 +3,10 @@
 #include "editor/DecodedPictures.h"
 #include "support/ThreadsOfProcess.h"
 
+#include <atomic>
+#include <thread>
+#include <vector>
+
 using Picture = DecodedPictures::Picture;
 
 TEST (DecodedPictures, IsOneStoreForTheModuleWhoseThreadsGoWithItWhereverTheyHadCome)
@@ -31,4 +35,29 @@ TEST (DecodedPictures, IsOneStoreForTheModuleWhoseThreadsGoWithItWhereverTheyHad
     // The next one starts afresh.
     EXPECT_TRUE (DecodedPictures::get()->waitUntilSettled (Picture::frontPanelGreen, 30000));
     EXPECT_EQ (decodingThreads(), 0);
+}
+
+TEST (DecodedPictures, ProcessorsMadeOnSeveralThreadsAtOnceShareOneStore)
+{
+    // Hosts make plug-ins on threads of their own; a second store would decode everything again.
+    constexpr int makers = 8;
+    std::vector<std::shared_ptr<DecodedPictures>> stores (makers);
+    std::atomic<int> ready { 0 };
+    std::vector<std::thread> threads;
+
+    for (int i = 0; i < makers; ++i)
+        threads.emplace_back ([&, i]
+        {
+            ++ready;
+            while (ready.load() < makers) {}
+            stores[(size_t) i] = DecodedPictures::get();
+        });
+
+    for (auto& thread : threads)
+        thread.join();
+
+    for (const auto& store : stores)
+        EXPECT_EQ (store, stores.front());
+
+    EXPECT_LE (TestSupport::countThreadsNamed ("Window pictures"), DecodedPictures::decodingThreads);
 }

@@ -2,6 +2,7 @@
 
 #include "editor/DecodedPictures.h"
 #include "processor/ParameterIds.h"
+#include "support/DecodedPicturesReady.h"
 #include "support/PicturesShown.h"
 
 #include <thread>
@@ -359,4 +360,23 @@ TEST_F (EditorWindow, OpenedAgainAfterEveryWindowClosedShowsItsPicturesAtOnceWit
     EXPECT_TRUE (TestSupport::showsAllPictures (*editor)) << "the pictures are there before the message loop turns";
     EXPECT_TRUE (filmstripOf (*editor).getProperties()->contains (mark));
     EXPECT_TRUE (editor->getBackground().getImage()->getProperties()->contains (mark));
+}
+
+TEST_F (EditorWindow, ClosedBeforeItsPicturesCameIsNeverToldOfThemAndTheNextOneShowsThemAtOnce)
+{
+    // A host that looks for an editor while inserting the plug-in closes it at once. The
+    // pictures decoded meanwhile, the blue panel asked for by that window included, are
+    // announced on the message thread after it has gone.
+    editor.reset();
+    processor.apvts.getParameter (QAW::ParameterIds::deviceStyleGreen)->setValueNotifyingHost (0.0f);
+    openEditor();
+    editor.reset();
+
+    const auto pictures = TestSupport::allPicturesDecoded();
+    bool announcementsDelivered = false;
+    juce::MessageManager::callAsync ([&] { announcementsDelivered = true; });
+    ASSERT_TRUE (TestSupport::pumpUntil ([&] { return announcementsDelivered; }, 30000));
+
+    openEditor();
+    EXPECT_TRUE (TestSupport::showsAllPictures (*editor));
 }
