@@ -4,7 +4,7 @@
 #include "link/DeviceTreePublisher.h"
 #include "processor/DeviceSettingsFile.h"
 #include "processor/HostStateBlock.h"
-#include "processor/SafeParameters.h"
+#include "parameters/SafeParameters.h"
 #include "qaw_device_finder/DeviceFinder.h"
 #include "qaw_tcp_ip/TcpIp.h"
 
