@@ -235,12 +235,14 @@ TEST (UDPReceiver, SilenceEndsOnlyAStreamThatRanAndOnlyOnce)
     pumpFor ((int) QAW::UDPReceiver::heartbeatTimeoutMs + 300);
     EXPECT_TRUE (rig.recorder.statusChanges.empty());
 
+    // Taken before the datagram leaves, so no later than the receiver notes its arrival: however
+    // late this thread hears of either, the loss comes a whole heartbeat after this moment.
+    const auto beforeTheLastDatagram = juce::Time::getMillisecondCounter();
     ASSERT_TRUE (rig.sendMarker (1, port));
-    const auto lastDatagram = juce::Time::getMillisecondCounter();
     ASSERT_TRUE (pumpUntil ([&] { return rig.recorder.statusChanges.size() == 2; }, 2 * (int) QAW::UDPReceiver::heartbeatTimeoutMs));
 
-    // About three seconds of silence, not one.
-    EXPECT_GE (juce::Time::getMillisecondCounter() - lastDatagram, 2900u);
+    // Three seconds of silence, not one.
+    EXPECT_GE (juce::Time::getMillisecondCounter() - beforeTheLastDatagram, QAW::UDPReceiver::heartbeatTimeoutMs);
 
     // Further silent ticks report nothing more; the next datagram brings the stream back.
     pumpFor (4 * QAW::UdpStreamHub::pollIntervalMs);
