@@ -42,7 +42,11 @@ public:
         // Ends a pending wait on the socket at once, so the thread sees the exit request within
         // one loop rather than one poll interval.
         shutDownSocket();
-        stopThread (stopTimeoutMs);
+
+        // Waited for however long it takes, never killed: each of its waits is bounded by the
+        // poll interval and watches the exit flag, whereas a thread killed on a loaded machine
+        // would leave the listener lock held and the socket in use while they are destroyed.
+        stopThread (-1);
 
         const juce::ScopedLock sl (listenerLock);
         listeners.clear();

@@ -11,6 +11,7 @@
 #include "processor/MessageThreadHold.h"
 #include "processor/ReconnectRequest.h"
 #include "processor/UnitLinkSnapshot.h"
+#include "platform/WorkerPool.h"
 
 #include <array>
 #include <atomic>
@@ -199,7 +200,7 @@ private:
     void postToMessageThread (std::function<void (PluginProcessor&)> work);
 
     std::atomic<bool> hostReleased { false };
-    juce::ThreadPool jobPool { 3 };
+    platform::WorkerPool jobPool { 3 };
     std::shared_ptr<InstanceRegistry> instanceRegistry { InstanceRegistry::get() };
     mutable std::mutex serialMutex;
     juce::String heldSerial;
