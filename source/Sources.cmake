@@ -2,6 +2,7 @@
 # and the tests link.
 set(ORVALITH_SHARED_SOURCES
     ${PROJECT_SOURCE_DIR}/source/platform/Ipv4Address.cpp
+    ${PROJECT_SOURCE_DIR}/source/platform/MappedWindowQuery.cpp
     ${PROJECT_SOURCE_DIR}/source/platform/MonotonicClock.cpp
     ${PROJECT_SOURCE_DIR}/source/platform/NetworkInterfaces.cpp
     ${PROJECT_SOURCE_DIR}/source/platform/SocketHandle.cpp

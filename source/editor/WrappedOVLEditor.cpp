@@ -18,8 +18,10 @@ WrappedOVLEditor::WrappedOVLEditor (QAW::PluginProcessor& processorToUse)
     discardUnreadableWindowSettings (settingsOptions().getDefaultFile());
     appProperties.setStorageParameters (settingsOptions());
 
-    if (auto* constrainer = getConstrainer())
-        constrainer->setFixedAspectRatio ((double) OVLEditor::designWidth / OVLEditor::designHeight);
+    sizeLimits.setFixedAspectRatio ((double) OVLEditor::designWidth / OVLEditor::designHeight);
+    sizeLimits.setSizeLimits ((int) (minimumScale * OVLEditor::designWidth), (int) (minimumScale * OVLEditor::designHeight),
+                              (int) (maximumScale * OVLEditor::designWidth), (int) (maximumScale * OVLEditor::designHeight));
+    setConstrainer (&sizeLimits);
 
     auto stored = 1.0;
     if (auto* file = settings())
@@ -27,14 +29,43 @@ WrappedOVLEditor::WrappedOVLEditor (QAW::PluginProcessor& processorToUse)
 
     const auto opening = usableScale (stored);
     setResizable (true, true);
-    setResizeLimits ((int) (minimumScale * OVLEditor::designWidth), (int) (minimumScale * OVLEditor::designHeight),
-                     (int) (maximumScale * OVLEditor::designWidth), (int) (maximumScale * OVLEditor::designHeight));
     setSize ((int) (opening * OVLEditor::designWidth), (int) (opening * OVLEditor::designHeight));
+
+    if (processorToUse.wrapperType == juce::AudioProcessor::wrapperType_Standalone)
+        openingWindow = std::make_unique<OpeningWindowKeeper> ([this] (bool shouldHold) { holdSize (shouldHold); });
 }
 
 WrappedOVLEditor::~WrappedOVLEditor()
 {
+    openingWindow.reset();
     appProperties.closeFiles();
+}
+
+void WrappedOVLEditor::SizeLimits::checkBounds (juce::Rectangle<int>& bounds, const juce::Rectangle<int>& previous,
+                                                const juce::Rectangle<int>& limits, bool stretchingTop, bool stretchingLeft,
+                                                bool stretchingBottom, bool stretchingRight)
+{
+    if (held.has_value())
+        bounds.setSize (held->x, held->y);
+    else
+        ComponentBoundsConstrainer::checkBounds (bounds, previous, limits, stretchingTop, stretchingLeft, stretchingBottom,
+                                                 stretchingRight);
+}
+
+void WrappedOVLEditor::parentHierarchyChanged()
+{
+    // The standalone program's window, once the editor's content is in it.
+    if (auto* window = getTopLevelComponent(); openingWindow != nullptr && window != this && window->isOnDesktop())
+        openingWindow->watch (*window);
+}
+
+void WrappedOVLEditor::holdSize (bool shouldHold)
+{
+    sizeLimits.hold (shouldHold ? std::optional<juce::Point<int>> ({ getWidth(), getHeight() }) : std::nullopt);
+
+    // The window may have settled at another size meanwhile: fit it now.
+    if (auto* container = getParentComponent(); container != nullptr && ! shouldHold)
+        container->resized();
 }
 
 juce::PropertiesFile::Options WrappedOVLEditor::settingsOptions()

@@ -1,13 +1,17 @@
 #pragma once
 
 #include "editor/OVLEditor.h"
+#include "editor/OpeningWindowKeeper.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>
 
 /** The editor the host opens: the window's content at its design size, scaled uniformly to the
     width the host gives it, at the content's fixed aspect ratio. The last scale is remembered in
     the "OVL" settings file (key "scaleFactor"), shared by every instance and deliverable, so the
-    next window opens at the same size. Message thread only. */
+    next window opens at the same size. In the standalone program the window it opens in is kept
+    as shown until the window manager has put it on the screen (OpeningWindowKeeper), so that
+    the manager's late notices of the window's earlier sizes neither shrink it nor change the
+    remembered scale. Message thread only. */
 class WrappedOVLEditor final : public juce::AudioProcessorEditor
 {
 public:
@@ -30,13 +34,31 @@ public:
     OVLEditor& getInnerEditor() noexcept { return innerEditor; }
 
     void resized() override;
+    void parentHierarchyChanged() override;
 
 private:
-    juce::PropertiesFile* settings();
+    /** The wrapper's limits at the design ratio; while a size is held, that size is the answer to
+        every size asked for. */
+    class SizeLimits final : public juce::ComponentBoundsConstrainer
+    {
+    public:
+        void hold (std::optional<juce::Point<int>> size) noexcept { held = size; }
 
+        void checkBounds (juce::Rectangle<int>& bounds, const juce::Rectangle<int>& previous, const juce::Rectangle<int>& limits,
+                          bool stretchingTop, bool stretchingLeft, bool stretchingBottom, bool stretchingRight) override;
+
+    private:
+        std::optional<juce::Point<int>> held;
+    };
+
+    juce::PropertiesFile* settings();
+    void holdSize (bool shouldHold);
+
+    SizeLimits sizeLimits; // first: the base keeps a pointer to it until its own end
     OVLEditor innerEditor;
     SettingsWindow settingsWindow;
     juce::ApplicationProperties appProperties;
+    std::unique_ptr<OpeningWindowKeeper> openingWindow; // in the standalone program only
     float scale = 1.0f;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (WrappedOVLEditor)

@@ -1,0 +1,33 @@
+#include "platform/MappedWindowQuery.h"
+
+#include <X11/Xlib.h>
+
+#include <cstdint>
+#include <cstdlib>
+
+namespace platform
+{
+MappedWindowQuery::MappedWindowQuery()
+{
+    const auto* named = std::getenv ("DISPLAY");
+    connection = XOpenDisplay (named != nullptr && *named != 0 ? named : ":0.0");
+}
+
+MappedWindowQuery::~MappedWindowQuery()
+{
+    if (connection != nullptr)
+        XCloseDisplay (connection);
+}
+
+bool MappedWindowQuery::isMapped (void* nativeWindow) const
+{
+    if (connection == nullptr)
+        return true;
+
+    XWindowAttributes attributes {};
+
+    // IsUnviewable is a mapped window whose manager has not yet mapped the frame it put it in.
+    return XGetWindowAttributes (connection, (Window) reinterpret_cast<std::uintptr_t> (nativeWindow), &attributes) == 0
+           || attributes.map_state != IsUnmapped;
+}
+} // namespace platform
