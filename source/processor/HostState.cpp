@@ -1,7 +1,6 @@
 #include "processor/PluginProcessor.h"
 
 #include "link/DeviceTreeIdentifiers.h"
-#include "link/DeviceTreePublisher.h"
 #include "processor/DeviceSettingsFile.h"
 #include "processor/HostStateBlock.h"
 #include "processor/SafeParameters.h"
@@ -24,11 +23,11 @@ const juce::Identifier deviceTreeType { "OVL" };
 
 void PluginProcessor::getStateInformation (juce::MemoryBlock& destData)
 {
-    auto copy = stateSnapshot.copyForSaving();
+    auto copy = savedStateMirror.copyForSaving();
 
     // The unit this instance holds, also while it is absent: a save made then must not forget
     // which unit the values belong to.
-    if (const auto held = getHeldSerial(); held.isNotEmpty())
+    if (const auto held = connection.heldSerial(); held.isNotEmpty())
         copy.setProperty (ids::SERIAL, held, nullptr);
 
     if (auto xml = copy.createXml())
@@ -46,10 +45,7 @@ void PluginProcessor::setStateInformation (const void* data, int sizeInBytes)
 
     const auto restoredSerial = xml->getStringAttribute (ids::SERIAL.toString());
 
-    {
-        const std::lock_guard<std::mutex> lock (serialMutex);
-        heldSerial = restoredSerial;
-    }
+    connection.hold (restoredSerial);
 
     // Is the unit at the address in use the one the instance holds now? The probe and the
     // question use the link's thread-safe copies of the tree, never the tree itself.
@@ -80,11 +76,11 @@ void PluginProcessor::setStateInformation (const void* data, int sizeInBytes)
     restoringState.store (false);
 
     if (restoredSerial.isNotEmpty())
-        pushParametersOnConnect.store (true);
+        connection.pushWhenApplied();
 
     linkReady.store (true);
 
-    postToMessageThread ([rightUnitAtAddress] (PluginProcessor& processor)
+    runOnMessageThread ([rightUnitAtAddress] (PluginProcessor& processor)
     {
         processor.applyRestoredUnitOnMessageThread (rightUnitAtAddress);
     });
@@ -100,7 +96,7 @@ bool PluginProcessor::isConnectedTo (const juce::String& serial) const
 // Message thread: what the restore means for the unit in use.
 void PluginProcessor::applyRestoredUnitOnMessageThread (bool rightUnitAtAddress)
 {
-    const auto held = getHeldSerial();
+    const auto held = connection.heldSerial();
 
     if (held.isEmpty())
     {
@@ -119,23 +115,14 @@ void PluginProcessor::applyRestoredUnitOnMessageThread (bool rightUnitAtAddress)
     if (isConnectedTo (held))
     {
         // Already on the saved unit: no apply step will come, so the values go now.
-        if (pushParametersOnConnect.exchange (false))
+        if (connection.takePendingPush())
             pushParameterValues (apvts.state[ids::DEVICE_IP].toString());
 
         return;
     }
 
+    // On another unit: let it go and look for the saved one.
     if (apvts.state[ids::DEVICE_IP].toString().isNotEmpty() || isConnectedInTree())
-    {
-        // On another unit: let it go and look for the saved one.
-        auto& tree = apvts.state;
-        tree.setProperty (ids::DEVICE_IP, juce::String(), nullptr);
-        tree.setProperty (ids::DEVICE_PORT, 0, nullptr);
-        tree.setProperty (ids::CONNECTION, false, nullptr);
-        tree.setProperty (ids::DEVICE_FINDER_SEARCHING, true, nullptr);
-        currentDeviceIp = {};
-        lastKickMs.store (0);
-        kickReconnect();
-    }
+        releaseUnit (true);
 }
 } // namespace QAW

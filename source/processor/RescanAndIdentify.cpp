@@ -12,22 +12,13 @@ namespace ids = DeviceTreeIds;
 
 void PluginProcessor::rescanDevices()
 {
+    // The search that follows takes this unit back when it finds it.
     if (const auto serial = apvts.state[ids::SERIAL].toString(); serial.isNotEmpty())
-    {
-        const std::lock_guard<std::mutex> lock (serialMutex);
-        heldSerial = serial;
-    }
+        connection.hold (serial);
 
-    lastKickMs.store (0);
-
-    auto& tree = apvts.state;
-    tree.setProperty (ids::DEVICE_FINDER_SEARCHING, true, nullptr);
-    tree.setProperty (ids::DEVICE_IP, juce::String(), nullptr);
-    tree.setProperty (ids::DEVICE_PORT, 0, nullptr);
-    tree.setProperty (ids::CONNECTION, false, nullptr);
-
-    reconnectInFlight.store (false);
-    kickReconnect();
+    // Also while an attempt is on its way: the new one queues behind it.
+    connection.endAttempt();
+    releaseUnit (true);
 }
 
 void PluginProcessor::sendBypassToDevice (float value)

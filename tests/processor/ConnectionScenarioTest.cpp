@@ -1,6 +1,7 @@
 #include "processor/ConnectionScenarioSupport.h"
 
 #include <algorithm>
+#include <functional>
 
 // One instance against simulated units: how it finds, keeps, loses and finds again its unit.
 
@@ -246,23 +247,47 @@ namespace
 {
 using namespace Scenario;
 
-TEST_F (UnitNetwork, AManualAddressThatRefusesLeavesTheInstanceOnItsUnitWithItsValues)
+TEST_F (UnitNetwork, ASwitchThatIsRefusedLeavesTheInstanceOnItsUnitWithItsValues)
 {
     auto& instance = connectOneInstanceToA();
-    instance.setValue ("2", 140.0f);
-    ASSERT_TRUE (waitForKnobRequests (*unitA, 1));
-    unitA->clearObservations();
+    auto& processor = *instance.processor;
 
     // Nothing listens at the spare address: the connection is refused at once.
-    instance.processor->connectToDevice (spareAddress);
-    EXPECT_TRUE (instance.processor->currentDeviceIp.isEmpty());
+    struct Case
+    {
+        const char* what;
+        std::function<bool()> switchAway;
+    };
 
-    ASSERT_TRUE (instance.waitUntilAppliedTo (addressA));
-    ASSERT_TRUE (waitForKnobRequests (*unitA, 1));
-    const auto batch = knobBatches (*unitA).front();
-    EXPECT_EQ (batch.size(), 8u);
-    EXPECT_NE (std::find (batch.begin(), batch.end(), sim::KnobPair { 2, 140.0 }), batch.end());
-    EXPECT_EQ (instance.value ("2"), 140.0f);
+    const Case cases[] = {
+        { "an address typed by hand", [&] { processor.connectToDevice (spareAddress); return processor.currentDeviceIp.isNotEmpty(); } },
+        { "a unit chosen from the list", [&] { return processor.switchToUnit (spareAddress, "9999999999"); } },
+    };
+
+    float value = 140.0f;
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.what);
+        unitA->clearObservations();
+        instance.setValue ("2", ++value);
+        ASSERT_TRUE (waitForKnobRequests (*unitA, 1));
+        unitA->clearObservations();
+
+        EXPECT_FALSE (c.switchAway());
+        EXPECT_TRUE (processor.currentDeviceIp.isEmpty());
+        EXPECT_EQ (instance.tree()[ids::SERIAL].toString(), juce::String (serialA));
+        EXPECT_EQ (processor.getHeldSerial(), juce::String (serialA));
+
+        // The unit in use is found again and gets the instance's values, not the other way round.
+        ASSERT_TRUE (instance.waitUntilAppliedTo (addressA));
+        ASSERT_TRUE (waitForKnobRequests (*unitA, 1));
+        const auto batch = knobBatches (*unitA).front();
+        EXPECT_EQ (batch.size(), 8u);
+        EXPECT_NE (std::find (batch.begin(), batch.end(), sim::KnobPair { 2, value }), batch.end());
+        EXPECT_EQ (instance.value ("2"), value);
+        ASSERT_TRUE (instance.waitUntilSynchronised());
+    }
 }
 
 TEST_F (UnitNetwork, AUnitChosenFromTheListBecomesTheHeldOne)
