@@ -296,9 +296,9 @@ void PluginProcessor::applyReconnect (const ChosenUnit& unit)
     tree.setProperty (ids::DEVICE_FINDER_SEARCHING, false, nullptr);
 
     tcpIp->setDeviceAddress (unit.ip);
-    acceptDeviceAddress (unit.ip, {});
+    acceptDeviceAddress (unit.ip, unit.serial);
 
-    if (unit.dataPort > 0 && connection.takePendingPush())
+    if (unit.dataPort > 0 && connection.takePendingPush (unit.serial))
     {
         pushParameterValues (unit.ip);
         pluginInitValue = false;

@@ -33,6 +33,9 @@ void ConnectionState::hold (const juce::String& serial)
 {
     const std::lock_guard<std::mutex> lock (serialMutex);
     held = serial;
+
+    if (pushPendingFor != serial)
+        pushPendingFor = {};
 }
 
 void ConnectionState::holdIfNone (const juce::String& serial)
@@ -47,5 +50,28 @@ bool ConnectionState::holdsAnotherThan (const juce::String& serial) const
 {
     const std::lock_guard<std::mutex> lock (serialMutex);
     return held.isNotEmpty() && held != serial;
+}
+
+void ConnectionState::pushWhenApplied (const juce::String& serial)
+{
+    const std::lock_guard<std::mutex> lock (serialMutex);
+    pushPendingFor = serial;
+}
+
+void ConnectionState::dropPendingPush()
+{
+    const std::lock_guard<std::mutex> lock (serialMutex);
+    pushPendingFor = {};
+}
+
+bool ConnectionState::takePendingPush (const juce::String& serial)
+{
+    const std::lock_guard<std::mutex> lock (serialMutex);
+
+    if (serial.isEmpty() || pushPendingFor != serial)
+        return false;
+
+    pushPendingFor = {};
+    return true;
 }
 } // namespace QAW

@@ -63,7 +63,8 @@ public:
         holds none. A reconnect applies only that unit while one is held. */
     [[nodiscard]] juce::String heldSerial() const;
 
-    /** Any thread: the instance now holds the settings of serial (empty: of no unit). */
+    /** Any thread: the instance now holds the settings of serial (empty: of no unit). Values
+        waiting for another unit are dropped: they never go to a unit they were not meant for. */
     void hold (const juce::String& serial);
 
     /** Any thread: holds serial unless some unit is held already. */
@@ -73,17 +74,15 @@ public:
     [[nodiscard]] bool holdsAnotherThan (const juce::String& serial) const;
 
     //==============================================================================
-    /** Any thread: the instance's values go to the held unit once it is applied. */
-    void pushWhenApplied() noexcept { pushPending.store (true); }
+    /** Any thread: the instance's values go to the unit with serial once it is applied, and to
+        no other unit. */
+    void pushWhenApplied (const juce::String& serial);
 
-    /** Any thread: no values wait for a unit. */
-    void dropPendingPush() noexcept { pushPending.store (false); }
+    /** Any thread: no values wait for any unit. */
+    void dropPendingPush();
 
-    /** Any thread: whether values wait for the held unit. */
-    [[nodiscard]] bool isPushPending() const noexcept { return pushPending.load(); }
-
-    /** Any thread: true once when values wait; they no longer do. */
-    [[nodiscard]] bool takePendingPush() noexcept { return pushPending.exchange (false); }
+    /** Any thread: true once when values wait for the unit with serial; they no longer wait. */
+    [[nodiscard]] bool takePendingPush (const juce::String& serial);
 
     static constexpr int reconnectIntervalMs = 5000;
     static constexpr int sweepIntervalMs = 15000;
@@ -106,11 +105,10 @@ private:
     std::int64_t lastSweepMs = 0;
     std::int64_t sweepJitterMs = 0;
 
-    // Any thread, under serialMutex, which is held only around it and never while calling out.
+    // Any thread, under serialMutex, which is held only around these two and never while
+    // calling out.
     mutable std::mutex serialMutex;
     juce::String held;
-
-    // Any thread.
-    std::atomic<bool> pushPending { false };
+    juce::String pushPendingFor; // serial of the unit the waiting values belong to; empty: none
 };
 } // namespace QAW

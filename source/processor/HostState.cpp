@@ -76,7 +76,7 @@ void PluginProcessor::setStateInformation (const void* data, int sizeInBytes)
     restoringState.store (false);
 
     if (restoredSerial.isNotEmpty())
-        connection.pushWhenApplied();
+        connection.pushWhenApplied (restoredSerial);
 
     linkReady.store (true);
 
@@ -115,7 +115,7 @@ void PluginProcessor::applyRestoredUnitOnMessageThread (bool rightUnitAtAddress)
     if (isConnectedTo (held))
     {
         // Already on the saved unit: no apply step will come, so the values go now.
-        if (connection.takePendingPush())
+        if (connection.takePendingPush (held))
             pushParameterValues (apvts.state[ids::DEVICE_IP].toString());
 
         return;

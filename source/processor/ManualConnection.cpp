@@ -19,7 +19,16 @@ void PluginProcessor::connectToDevice (const juce::String& ip)
 
 bool PluginProcessor::switchToUnit (const juce::String& ip, const juce::String& serial)
 {
-    return pointAt (ip, serial);
+    if (! pointAt (ip, serial))
+        return false;
+
+    // The user chose another unit over the one whose values the instance held: the chosen
+    // unit's own settings replace them. A unit chosen by serial is held now, which drops
+    // values waiting for any other; one known only by its address may be anything.
+    if (serial.isEmpty())
+        connection.dropPendingPush();
+
+    return true;
 }
 
 bool PluginProcessor::pointAt (const juce::String& ip, const juce::String& knownSerial)
@@ -53,7 +62,7 @@ void PluginProcessor::stayOnUnitInUse()
     if (inUse.isNotEmpty() && isConnectedInTree())
     {
         connection.holdIfNone (inUse);
-        connection.pushWhenApplied();
+        connection.pushWhenApplied (connection.heldSerial());
     }
     else
     {

@@ -12,9 +12,15 @@ namespace ids = DeviceTreeIds;
 
 void PluginProcessor::rescanDevices()
 {
-    // The search that follows takes this unit back when it finds it.
+    // The search that follows takes the unit in use back when it finds it. A unit that was let
+    // go (for a restored state that names another) never takes the place of the held one.
     if (const auto serial = apvts.state[ids::SERIAL].toString(); serial.isNotEmpty())
-        connection.hold (serial);
+    {
+        if (isConnectedTo (serial))
+            connection.hold (serial);
+        else
+            connection.holdIfNone (serial);
+    }
 
     // Also while an attempt is on its way: the new one queues behind it.
     connection.endAttempt();

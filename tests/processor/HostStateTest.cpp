@@ -66,19 +66,60 @@ TEST_F (UnitNetwork, AStateForTheUnitInUseIsPushedAtOnce)
 
 TEST_F (UnitNetwork, AStateForAnotherUnitLetsTheUnitInUseGoAndNeverReachesIt)
 {
+    // With a rescan in between, the search must still wait for the saved unit: the unit let
+    // go is not taken back for it.
+    for (const bool rescan : { false, true })
+    {
+        SCOPED_TRACE (rescan ? "rescan after the restore" : "no rescan");
+        instances.clear();
+        unitA->powerOff();
+        unitB->clearObservations();
+        auto& instance = addInstance();
+        instance.openEditor();
+        ASSERT_TRUE (instance.waitUntilAppliedTo (addressB));
+        ASSERT_TRUE (instance.waitUntilSynchronised());
+
+        instance.restore (savedState (serialA, 60.0f));
+        ASSERT_TRUE (TestSupport::pumpUntil ([&] { return instance.deviceIp().isEmpty() && ! instance.connected(); }));
+        EXPECT_EQ (instance.value ("1"), 61.0f);
+
+        if (rescan)
+        {
+            instance.processor->rescanDevices();
+            EXPECT_EQ (instance.processor->getHeldSerial(), juce::String (serialA));
+
+            // B answers the search and is turned down.
+            ASSERT_TRUE (TestSupport::pumpUntil ([&] { return instance.arbitration().isNotEmpty(); }, connectTimeoutMs));
+        }
+
+        unitA->powerOn();
+        ASSERT_TRUE (instance.waitUntilAppliedTo (addressA));
+        ASSERT_TRUE (waitForKnobRequests (*unitA, 1, 5000));
+        EXPECT_EQ (knobBatches (*unitA).front().size(), 8u);
+        EXPECT_EQ (unitB->requestCount ("/knob"), 0) << "the values of A never went to B";
+    }
+}
+
+TEST_F (UnitNetwork, ChoosingAnotherUnitReplacesTheValuesHeldForAnAbsentOne)
+{
     unitA->powerOff();
     auto& instance = addInstance();
-    instance.openEditor();
-    ASSERT_TRUE (instance.waitUntilAppliedTo (addressB));
-
     instance.restore (savedState (serialA, 60.0f));
-    ASSERT_TRUE (TestSupport::pumpUntil ([&] { return instance.deviceIp().isEmpty() && ! instance.connected(); }));
-    EXPECT_EQ (instance.value ("1"), 61.0f);
+    instance.openEditor();
 
-    unitA->powerOn();
-    ASSERT_TRUE (instance.waitUntilAppliedTo (addressA));
-    ASSERT_TRUE (waitForKnobRequests (*unitA, 1, 5000));
-    EXPECT_EQ (unitB->requestCount ("/knob"), 0) << "the values of A never went to B";
+    // B answers the search and is turned down; the user chooses it anyway.
+    ASSERT_TRUE (TestSupport::pumpUntil ([&] { return instance.arbitration().isNotEmpty(); }, connectTimeoutMs));
+    ASSERT_TRUE (instance.processor->switchToUnit (addressB, serialB));
+
+    ASSERT_TRUE (instance.waitUntilAppliedTo (addressB));
+    ASSERT_TRUE (instance.waitUntilSynchronised());
+    EXPECT_EQ (instance.processor->getHeldSerial(), juce::String (serialB));
+    EXPECT_EQ (instance.value ("1"), 11.0f) << "B's settings replace the held ones";
+
+    // The first request B ever gets is the next change, not the values held for A.
+    instance.setValue ("4", 200.0f);
+    ASSERT_TRUE (waitForKnobRequests (*unitB, 1));
+    EXPECT_EQ (knobBatches (*unitB), (std::vector<std::vector<sim::KnobPair>> { { { 4, 200.0 } } }));
 }
 
 struct SettingsFileCase
