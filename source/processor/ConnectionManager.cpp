@@ -278,7 +278,6 @@ void PluginProcessor::applyReconnect (const ChosenUnit& unit)
         // The unit answered the search but not the connection: nothing is marked connected,
         // the held values stay pending, and the search goes on.
         connection.endAttempt();
-        pluginInitValue = true;
         releaseUnit (true);
         return;
     }
@@ -296,13 +295,12 @@ void PluginProcessor::applyReconnect (const ChosenUnit& unit)
     tree.setProperty (ids::DEVICE_FINDER_SEARCHING, false, nullptr);
 
     tcpIp->setDeviceAddress (unit.ip);
+    // Values waiting for this unit kept the initial synchronisation off (acceptDeviceAddress);
+    // they go once the unit has named its data port, and until then they keep waiting.
     acceptDeviceAddress (unit.ip, unit.serial);
 
     if (unit.dataPort > 0 && connection.takePendingPush (unit.serial))
-    {
         pushParameterValues (unit.ip);
-        pluginInitValue = false;
-    }
 
     connection.setApplyingUnit (false);
     connection.endAttempt();

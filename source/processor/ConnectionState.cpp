@@ -64,6 +64,12 @@ void ConnectionState::dropPendingPush()
     pushPendingFor = {};
 }
 
+bool ConnectionState::isPushPendingFor (const juce::String& serial) const
+{
+    const std::lock_guard<std::mutex> lock (serialMutex);
+    return serial.isNotEmpty() && pushPendingFor == serial;
+}
+
 bool ConnectionState::takePendingPush (const juce::String& serial)
 {
     const std::lock_guard<std::mutex> lock (serialMutex);

@@ -81,6 +81,9 @@ public:
     /** Any thread: no values wait for any unit. */
     void dropPendingPush();
 
+    /** Any thread: whether values wait for the unit with serial. */
+    [[nodiscard]] bool isPushPendingFor (const juce::String& serial) const;
+
     /** Any thread: true once when values wait for the unit with serial; they no longer wait. */
     [[nodiscard]] bool takePendingPush (const juce::String& serial);
 

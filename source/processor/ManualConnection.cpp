@@ -14,24 +14,10 @@ namespace ids = DeviceTreeIds;
 
 void PluginProcessor::connectToDevice (const juce::String& ip)
 {
-    pointAt (ip, {});
+    switchToUnit (ip, {});
 }
 
 bool PluginProcessor::switchToUnit (const juce::String& ip, const juce::String& serial)
-{
-    if (! pointAt (ip, serial))
-        return false;
-
-    // The user chose another unit over the one whose values the instance held: the chosen
-    // unit's own settings replace them. A unit chosen by serial is held now, which drops
-    // values waiting for any other; one known only by its address may be anything.
-    if (serial.isEmpty())
-        connection.dropPendingPush();
-
-    return true;
-}
-
-bool PluginProcessor::pointAt (const juce::String& ip, const juce::String& knownSerial)
 {
     if (ip.isNotEmpty())
         tcpIp->setDeviceAddress (ip);
@@ -48,7 +34,13 @@ bool PluginProcessor::pointAt (const juce::String& ip, const juce::String& known
         return false;
     }
 
-    acceptDeviceAddress (ip, knownSerial);
+    // The user chose this unit over the one whose values the instance held: its own settings
+    // replace them. A unit chosen by serial is held below, which drops values waiting for any
+    // other; one known only by its address may be any unit.
+    if (serial.isEmpty())
+        connection.dropPendingPush();
+
+    acceptDeviceAddress (ip, serial);
     return true;
 }
 
@@ -95,10 +87,12 @@ void PluginProcessor::acceptDeviceAddress (const juce::String& ip, const juce::S
 
     currentDeviceIp = ip;
 
-    // No data of the previous unit may be applied again.
+    // No data of the previous unit may be applied again. The unit's next values are taken over
+    // (the initial synchronisation) unless the instance's own values wait for this very unit:
+    // then those win, whenever the unit names its data port.
     tree.setProperty (ids::UDP_JSON_DATA_KNOBS, juce::String(), nullptr);
     tree.setProperty (ids::UDP_JSON_DATA_COMP, juce::String(), nullptr);
-    pluginInitValue = true;
+    pluginInitValue = ! connection.isPushPendingFor (connection.heldSerial());
 
     // The DEVICE_IP write below kicks an attempt that confirms the unit, unless the apply step
     // of one is writing it.

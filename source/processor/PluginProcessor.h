@@ -179,7 +179,6 @@ private:
     static void setArbitrationReason (juce::WeakReference<PluginProcessor> self, const juce::String& text);
 
     // Manual connection (ManualConnection.cpp).
-    bool pointAt (const juce::String& ip, const juce::String& knownSerial);
     void stayOnUnitInUse();
     void acceptDeviceAddress (const juce::String& ip, const juce::String& knownSerial);
     [[nodiscard]] juce::String listedSerialOf (const juce::String& ip) const;

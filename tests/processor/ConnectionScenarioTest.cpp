@@ -253,15 +253,21 @@ TEST_F (UnitNetwork, ASwitchThatIsRefusedLeavesTheInstanceOnItsUnitWithItsValues
     auto& processor = *instance.processor;
 
     // Nothing listens at the spare address: the connection is refused at once.
+    const auto typed = [&] { processor.connectToDevice (spareAddress); return processor.currentDeviceIp.isNotEmpty(); };
+
     struct Case
     {
         const char* what;
         std::function<bool()> switchAway;
+        bool dataPortNamedLate;
     };
 
     const Case cases[] = {
-        { "an address typed by hand", [&] { processor.connectToDevice (spareAddress); return processor.currentDeviceIp.isNotEmpty(); } },
-        { "a unit chosen from the list", [&] { return processor.switchToUnit (spareAddress, "9999999999"); } },
+        { "an address typed by hand", typed, false },
+        { "a unit chosen from the list", [&] { return processor.switchToUnit (spareAddress, "9999999999"); }, false },
+        // Found again first without a data port: the values still wait, and none of the unit's
+        // are taken over meanwhile.
+        { "a typed address, the unit naming its data port late", typed, true },
     };
 
     float value = 140.0f;
@@ -274,10 +280,22 @@ TEST_F (UnitNetwork, ASwitchThatIsRefusedLeavesTheInstanceOnItsUnitWithItsValues
         ASSERT_TRUE (waitForKnobRequests (*unitA, 1));
         unitA->clearObservations();
 
+        if (c.dataPortNamedLate)
+            unitA->setCustomAnswer ("/info", "HTTP/1.1 200 OK\r\nConnection: close\r\n\r\n{\"port\": 0, \"name\": \"OVL\"}");
+
         EXPECT_FALSE (c.switchAway());
         EXPECT_TRUE (processor.currentDeviceIp.isEmpty());
         EXPECT_EQ (instance.tree()[ids::SERIAL].toString(), juce::String (serialA));
         EXPECT_EQ (processor.getHeldSerial(), juce::String (serialA));
+
+        if (c.dataPortNamedLate)
+        {
+            ASSERT_TRUE (TestSupport::pumpUntil ([&] { return instance.deviceIp() == juce::String (addressA); }, connectTimeoutMs));
+            EXPECT_FALSE (instance.connected());
+            EXPECT_EQ ((int) instance.tree()[ids::DEVICE_PORT], 0) << "no data port of the unit let go";
+            EXPECT_FALSE ((bool) instance.tree()[ids::PLUGIN_INIT]) << "the unit's values are not taken over";
+            unitA->clearCustomAnswer ("/info");
+        }
 
         // The unit in use is found again and gets the instance's values, not the other way round.
         ASSERT_TRUE (instance.waitUntilAppliedTo (addressA));
