@@ -5,19 +5,19 @@
 namespace QAW
 {
 HostStateMirror::HostStateMirror (juce::AudioProcessorValueTreeState& state)
-    : parameterState (state), listenedTree (state.state)
+    : parameterState (state)
 {
 }
 
 void HostStateMirror::startWatching()
 {
     renew();
-    listenedTree.addListener (this);
+    parameterState.state.addListener (this);
 }
 
 HostStateMirror::~HostStateMirror()
 {
-    listenedTree.removeListener (this);
+    parameterState.state.removeListener (this);
     cancelPendingUpdate();
 }
 

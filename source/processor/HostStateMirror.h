@@ -46,8 +46,10 @@ private:
     void valueTreeChildOrderChanged (juce::ValueTree&, int, int) override { triggerAsyncUpdate(); }
     void valueTreeRedirected (juce::ValueTree&) override { triggerAsyncUpdate(); }
 
+    // Listened to through the parameter state's own tree object: a preset load gives that
+    // object another tree, and only its listeners move along (a handle of our own would keep
+    // listening to the tree that was replaced).
     juce::AudioProcessorValueTreeState& parameterState;
-    juce::ValueTree listenedTree;
 
     std::mutex copyMutex;
     juce::ValueTree lastCopy; // never written after it is stored, only replaced

@@ -122,6 +122,43 @@ TEST_F (UnitNetwork, ChoosingAnotherUnitReplacesTheValuesHeldForAnAbsentOne)
     EXPECT_EQ (knobBatches (*unitB), (std::vector<std::vector<sim::KnobPair>> { { { 4, 200.0 } } }));
 }
 
+TEST (HostState, ASaveOffTheMessageThreadFollowsTheTreeAfterAPresetLoad)
+{
+    TestSupport::ScopedUserFolders folders;
+    QAW::PluginProcessor processor;
+    auto& presets = processor.getPresetManager();
+    ASSERT_TRUE (presets.savePreset ("Hall"));
+
+    // Whatever a change of the tree posted has run by the time this marker has.
+    const auto flushMessages = []
+    {
+        auto flushed = std::make_shared<bool> (false);
+        juce::MessageManager::callAsync ([flushed] { *flushed = true; });
+        return TestSupport::pumpUntil ([&] { return *flushed; });
+    };
+
+    // A load replaces the parameter state's tree; what follows happens in the new one.
+    ASSERT_TRUE (presets.loadPreset ("Hall"));
+    ASSERT_TRUE (flushMessages());
+    auto& tree = processor.apvts.state;
+    tree.setProperty (ids::COMP, 2, nullptr);
+    tree.setProperty (ids::DEVICE_IP, "192.0.2.9", nullptr);
+    ASSERT_TRUE (flushMessages());
+
+    auto offThread = std::async (std::launch::async, [&]
+    {
+        juce::MemoryBlock block;
+        processor.getStateInformation (block);
+        return block;
+    });
+    ASSERT_TRUE (TestSupport::pumpUntil ([&] { return offThread.wait_for (std::chrono::seconds (0)) == std::future_status::ready; }));
+    const auto saved = offThread.get();
+    const auto xml = juce::AudioProcessor::getXmlFromBinary (saved.getData(), (int) saved.getSize());
+    ASSERT_NE (xml, nullptr);
+    EXPECT_EQ (xml->getIntAttribute (ids::COMP.toString()), 2);
+    EXPECT_EQ (xml->getStringAttribute (ids::DEVICE_IP.toString()), "192.0.2.9");
+}
+
 struct SettingsFileCase
 {
     const char* name;
