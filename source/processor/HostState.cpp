@@ -5,7 +5,6 @@
 #include "processor/HostStateBlock.h"
 #include "processor/SafeParameters.h"
 #include "qaw_device_finder/DeviceFinder.h"
-#include "qaw_tcp_ip/TcpIp.h"
 
 // The host saves and restores each instance here, on a thread of its choosing. A save copies
 // the device tree without touching the live tree off the message thread; a restore takes the
@@ -45,14 +44,8 @@ void PluginProcessor::setStateInformation (const void* data, int sizeInBytes)
 
     const auto restoredSerial = xml->getStringAttribute (ids::SERIAL.toString());
 
+    // From here on no reconnect applies any unit but the restored one.
     connection.hold (restoredSerial);
-
-    // Is the unit at the address in use the one the instance holds now? The probe and the
-    // question use the link's thread-safe copies of the tree, never the tree itself.
-    bool rightUnitAtAddress = false;
-
-    if (tcpIp->probeConnection() != TcpIp::socketTrouble)
-        rightUnitAtAddress = deviceFinder->CheckRightDevice() == 1;
 
     // The values are set now, on this thread; none of them goes to the unit on the way, so a
     // state meant for one unit never reaches another. They follow in one push once the unit
@@ -80,10 +73,9 @@ void PluginProcessor::setStateInformation (const void* data, int sizeInBytes)
 
     linkReady.store (true);
 
-    runOnMessageThread ([rightUnitAtAddress] (PluginProcessor& processor)
-    {
-        processor.applyRestoredUnitOnMessageThread (rightUnitAtAddress);
-    });
+    // Nothing on the host's thread waits on the network: what the restore means for the unit
+    // in use is decided on the message thread, which asks the unit from the pool if it must.
+    runOnMessageThread ([] (PluginProcessor& processor) { processor.applyRestoredUnit(); });
 }
 
 bool PluginProcessor::isConnectedTo (const juce::String& serial) const
@@ -94,19 +86,31 @@ bool PluginProcessor::isConnectedTo (const juce::String& serial) const
 }
 
 // Message thread: what the restore means for the unit in use.
-void PluginProcessor::applyRestoredUnitOnMessageThread (bool rightUnitAtAddress)
+void PluginProcessor::applyRestoredUnit()
 {
     const auto held = connection.heldSerial();
+    const auto ip = apvts.state[ids::DEVICE_IP].toString();
 
     if (held.isEmpty())
     {
-        // Without a saved unit the instance takes the unit's knob positions over when the check
-        // found its unit; otherwise it keeps the restored values as any change.
-        if (rightUnitAtAddress)
-            pluginInitValue = true;
-        else if (! (bool) pluginInitValue.getValue())
-            pushParameterValues (apvts.state[ids::DEVICE_IP].toString());
+        // A state that names no unit: the instance takes the unit's knob positions over when
+        // the unit in use answers as itself, and otherwise keeps the restored values as any
+        // change. The question goes to the unit from the pool.
+        if (ip.isEmpty())
+            return;
 
+        jobPool.addJob ([this, ip]
+        {
+            if (destroying.load())
+                return;
+
+            const bool answersAsItself = deviceFinder->CheckRightDevice() == 1;
+
+            runOnMessageThread ([ip, answersAsItself] (PluginProcessor& processor)
+            {
+                processor.applyRestoredValuesWithoutUnit (ip, answersAsItself);
+            });
+        });
         return;
     }
 
@@ -116,13 +120,26 @@ void PluginProcessor::applyRestoredUnitOnMessageThread (bool rightUnitAtAddress)
     {
         // Already on the saved unit: no apply step will come, so the values go now.
         if (connection.takePendingPush (held))
-            pushParameterValues (apvts.state[ids::DEVICE_IP].toString());
+            pushParameterValues (ip);
 
         return;
     }
 
     // On another unit: let it go and look for the saved one.
-    if (apvts.state[ids::DEVICE_IP].toString().isNotEmpty() || isConnectedInTree())
+    if (ip.isNotEmpty() || isConnectedInTree())
         releaseUnit (true);
+}
+
+// Message thread: the answer about the unit in use, after a state that names no unit. Dropped
+// when a unit has been restored, chosen or applied since.
+void PluginProcessor::applyRestoredValuesWithoutUnit (const juce::String& ip, bool unitAnswersAsItself)
+{
+    if (connection.heldSerial().isNotEmpty() || apvts.state[ids::DEVICE_IP].toString() != ip)
+        return;
+
+    if (unitAnswersAsItself)
+        pluginInitValue = true;
+    else if (! (bool) pluginInitValue.getValue())
+        pushParameterValues (ip);
 }
 } // namespace QAW

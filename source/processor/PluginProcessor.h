@@ -193,7 +193,8 @@ private:
     void askUnitForDataPort();
 
     // Host state (HostState.cpp).
-    void applyRestoredUnitOnMessageThread (bool rightUnitAtAddress);
+    void applyRestoredUnit();
+    void applyRestoredValuesWithoutUnit (const juce::String& ip, bool unitAnswersAsItself);
     [[nodiscard]] bool isConnectedTo (const juce::String& serial) const;
 
     [[nodiscard]] bool isConnectedInTree() const;

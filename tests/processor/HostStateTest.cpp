@@ -122,6 +122,27 @@ TEST_F (UnitNetwork, ChoosingAnotherUnitReplacesTheValuesHeldForAnAbsentOne)
     EXPECT_EQ (knobBatches (*unitB), (std::vector<std::vector<sim::KnobPair>> { { { 4, 200.0 } } }));
 }
 
+TEST_F (UnitNetwork, ARestoreNeverWaitsOnTheUnitInUse)
+{
+    auto& instance = connectOneInstanceToA();
+
+    // The unit in use takes connections and answers forever, a byte at a time.
+    unitA->setTrickle ({ 1, std::chrono::milliseconds (300), true });
+    unitA->setHttpMode (sim::HttpMode::Trickle);
+
+    for (const auto& serial : { std::string(), serialA })
+    {
+        SCOPED_TRACE (serial.empty() ? "a state that names no unit" : "a state that names the unit in use");
+
+        // On the host's own thread, as hosts restore.
+        auto restored = std::async (std::launch::async, [&] { instance.restore (savedState (serial, 70.0f)); });
+        EXPECT_TRUE (TestSupport::pumpUntil ([&] { return restored.wait_for (std::chrono::seconds (0)) == std::future_status::ready; }))
+            << "the host's thread waits on the network";
+        restored.wait();
+        EXPECT_EQ (instance.value ("1"), 71.0f);
+    }
+}
+
 TEST (HostState, ASaveOffTheMessageThreadFollowsTheTreeAfterAPresetLoad)
 {
     TestSupport::ScopedUserFolders folders;
