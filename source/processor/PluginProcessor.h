@@ -73,6 +73,10 @@ public:
         audio call, delivered on the message thread. */
     bool isHostReleased() const noexcept { return hostReleased.load(); }
 
+    /** True while a reconnect attempt is on its way, from its kick to the end of its apply
+        step. */
+    bool isAttemptInFlight() const noexcept { return connection.isAttemptInFlight(); }
+
     /** True once the first timer tick or a state restore has happened. */
     bool isLinkReady() const noexcept { return linkReady.load(); }
 

@@ -84,6 +84,9 @@ TEST_F (UnitNetwork, AnAbsentHeldUnitIsWaitedForWhileAnotherAnswers)
     EXPECT_EQ (unitB->requestCount ("/knob"), 0);
     EXPECT_EQ (instance.value ("2"), 52.0f);
 
+    // A streams nothing until the values have gone, so nothing it sends can end the initial
+    // synchronisation in their place.
+    unitA->pauseStream();
     unitA->powerOn();
     ASSERT_TRUE (instance.waitUntilAppliedTo (addressA));
     ASSERT_TRUE (waitForKnobRequests (*unitA, 1, 5000));
@@ -91,6 +94,13 @@ TEST_F (UnitNetwork, AnAbsentHeldUnitIsWaitedForWhileAnotherAnswers)
     EXPECT_TRUE (instance.arbitration().isEmpty());
     EXPECT_EQ (unitB->requestCount ("/knob"), 0);
     tree.removeListener (&counter);
+
+    // The unit's values that arrive after the push are not taken over.
+    EXPECT_FALSE ((bool) instance.tree()[ids::PLUGIN_INIT]);
+    unitA->setKnob (2, 9.0);
+    unitA->resumeStream();
+    ASSERT_TRUE (TestSupport::pumpUntil ([&] { return instance.tree()[ids::UDP_JSON_DATA_KNOBS].toString().isNotEmpty(); }));
+    EXPECT_EQ (instance.value ("2"), 52.0f);
 }
 
 TEST_F (UnitNetwork, APortlessInfoAnswerConnectsNothingUntilTheUnitNamesItsPort)
@@ -107,6 +117,90 @@ TEST_F (UnitNetwork, APortlessInfoAnswerConnectsNothingUntilTheUnitNamesItsPort)
     unitA->clearCustomAnswer ("/info");
     ASSERT_TRUE (instance.waitUntilAppliedTo (addressA));
     EXPECT_EQ ((int) instance.tree()[ids::DEVICE_PORT], QAW::PluginProcessor::probePort);
+}
+
+/** Every unit address written into an instance's tree. */
+struct AppliedAddresses final : juce::ValueTree::Listener
+{
+    explicit AppliedAddresses (juce::ValueTree treeToWatch) : tree (treeToWatch) { tree.addListener (this); }
+    ~AppliedAddresses() override { tree.removeListener (this); }
+
+    void valueTreePropertyChanged (juce::ValueTree& changed, const juce::Identifier& property) override
+    {
+        if (changed == tree && property == ids::DEVICE_IP && changed[property].toString().isNotEmpty())
+            addresses.add (changed[property].toString());
+    }
+
+    juce::ValueTree tree;
+    juce::StringArray addresses;
+};
+
+TEST_F (UnitNetwork, AnAttemptsUnitIsNotAppliedOnceARestoreOrTheHostBypassSaysOtherwise)
+{
+    struct Case
+    {
+        const char* what;
+        std::function<void (Instance&)> meanwhile, afterwards;
+        std::string finallyOn;
+    };
+
+    const Case cases[] = {
+        { "a restore names another unit", [] (Instance& i) { i.restore (savedState (serialA, 40.0f)); },
+          [this] (Instance&) { unitA->powerOn(); }, addressA },
+        { "the host bypass begins",
+          [] (Instance& i)
+          {
+              i.process (true);
+              ASSERT_TRUE (TestSupport::pumpUntil ([&] { return i.processor->isHostReleased(); }));
+          },
+          [] (Instance& i) { i.process (false); }, addressB },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.what);
+        instances.clear();
+        unitA->powerOff();
+
+        // Every answer of B takes a while, so the attempt that finds it is long on its way.
+        unitB->setHttpDelay (std::chrono::milliseconds (300));
+        unitB->clearObservations();
+        auto& instance = addInstance();
+        const AppliedAddresses applied (instance.tree());
+        instance.openEditor();
+        ASSERT_TRUE (TestSupport::pumpUntil ([&] { return unitB->requestCount ("/dinfo") >= 1; }, connectTimeoutMs));
+        ASSERT_TRUE (instance.processor->isAttemptInFlight());
+
+        c.meanwhile (instance);
+        ASSERT_TRUE (TestSupport::pumpUntil ([&] { return ! instance.processor->isAttemptInFlight(); }, connectTimeoutMs));
+        EXPECT_TRUE (applied.addresses.isEmpty()) << applied.addresses.joinIntoString (" ");
+        EXPECT_FALSE (instance.connected());
+
+        unitB->setHttpDelay (std::chrono::milliseconds (0));
+        c.afterwards (instance);
+        EXPECT_TRUE (instance.waitUntilAppliedTo (c.finallyOn));
+    }
+}
+
+TEST_F (UnitNetwork, AUnitThatStopsTakingConnectionsBeforeItIsAppliedIsNotMarkedConnected)
+{
+    unitA->powerOff();
+    unitB->setHttpDelay (std::chrono::milliseconds (300));
+    auto& instance = addInstance();
+    instance.openEditor();
+
+    // The attempt's own "/info" question is the second one (the device finder's search asks
+    // first); while B answers it, B stops taking connections, so the attempt's TCP test fails.
+    ASSERT_TRUE (TestSupport::pumpUntil ([&] { return unitB->requestCount ("/info") >= 2; }, connectTimeoutMs));
+    unitB->setHttpMode (sim::HttpMode::Refuse);
+    ASSERT_TRUE (TestSupport::pumpUntil ([&] { return unitB->requestCount ("/info") >= 2 && ! instance.processor->isAttemptInFlight(); },
+                                         connectTimeoutMs));
+    EXPECT_FALSE (instance.connected());
+    EXPECT_TRUE (instance.deviceIp().isEmpty());
+
+    unitB->setHttpDelay (std::chrono::milliseconds (0));
+    unitB->setHttpMode (sim::HttpMode::Normal);
+    EXPECT_TRUE (instance.waitUntilAppliedTo (addressB));
 }
 
 TEST_F (UnitNetwork, AStreamThatPausesWhileTheUnitAnswersKeepsTheConnection)
