@@ -250,6 +250,20 @@ TEST_F (UnitNetwork, AUnitThatGoesAwayIsFoundAgainAtItsNewAddress)
     EXPECT_TRUE (TestSupport::pumpUntil ([&] { return (bool) instance.tree()[ids::UDP_CONNECTED]; }));
 }
 
+TEST_F (UnitNetwork, AUnitThatNeverStreamedIsFoundAgainAtItsNewAddress)
+{
+    unitB->powerOff();
+    unitA->pauseStream();
+    auto& instance = addInstance();
+    instance.openEditor();
+    ASSERT_TRUE (instance.waitUntilAppliedTo (addressA));
+
+    // Gone before its first datagram: only its silence tells.
+    unitA->moveTo (spareAddress);
+    ASSERT_TRUE (instance.waitUntilAppliedTo (spareAddress));
+    EXPECT_EQ (instance.tree()[ids::SERIAL].toString(), juce::String (serialA));
+}
+
 TEST_F (UnitNetwork, AHostBypassReleasesTheUnitAndItsEndTakesItBack)
 {
     auto& instance = connectOneInstanceToA();
