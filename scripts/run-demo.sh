@@ -4,10 +4,13 @@
 # real network.
 #   computer side: orv-host 192.0.2.1/24      simulated unit: orv-unit 192.0.2.2/24 (later .3)
 #
-# What it shows, step by step, with the unit's own view of each step printed:
+# What it shows, step by step, with the unit's own view of each step printed and, next to it,
+# the program's: a picture of its window (in build/demo-pictures) and what that picture shows,
+# read off its pixels by our window camera (tests/demo):
 #   1. the program finds the unit by itself (broadcast, "/dinfo", "/info") and takes its values;
 #   2. a knob turned on the unit's front panel moves the program's knob;
-#   3. the unit is switched off, comes back at another address, and the program follows it.
+#   3. the unit is switched off: the program notices and searches;
+#   4. the unit comes back at another address, and the program finds it there.
 # Then the program stays open until you close it (or, with --once, the script ends there).
 set -euo pipefail
 [ -n "${DEMO_TRACE:-}" ] && set -x
@@ -16,9 +19,15 @@ root="$(cd "$(dirname "$0")/.." && pwd)"
 if [ "${1:-}" != "--inside" ]; then
     "$root/scripts/setup.sh"
     "$root/scripts/build.sh" release
+    if [ -z "${DISPLAY:-}" ]; then
+        exec "$root/scripts/in-private-network.sh" "$root/tests/hosting/desktop/on-own-display.sh" \
+            "$0" --inside --virtual-display "$@"
+    fi
     exec "$root/scripts/in-private-network.sh" "$0" --inside "$@"
 fi
 shift
+virtual_display=false
+[ "${1:-}" = "--virtual-display" ] && { virtual_display=true; shift; }
 once=false
 [ "${1:-}" = "--once" ] && once=true
 
@@ -33,12 +42,22 @@ for end in orv-host orv-unit; do sysctl -qw "net.ipv4.conf.$end.accept_local=1";
 
 simulator="$root/build/tools/unit_simulator/orvalith-unit-sim"
 program="$root/build/formats/OrvalithV2_artefacts/RelWithDebInfo/Standalone/OrvalithV2"
+camera="$root/build/tests/demo/orvalith_window_camera"
+pictures="$root/build/demo-pictures"
 workdir="$(mktemp -d)"
-export XDG_CONFIG_HOME="$workdir/config" XDG_DATA_HOME="$workdir/data" XDG_DOCUMENTS_DIR="$workdir/documents"
+# The program keeps its settings (among them the window's scale) below a home of the demo's own.
+export XAUTHORITY="${XAUTHORITY:-$HOME/.Xauthority}"
+export HOME="$workdir/home" XDG_CONFIG_HOME="$workdir/config" XDG_DATA_HOME="$workdir/data" \
+    XDG_DOCUMENTS_DIR="$workdir/documents"
+mkdir -p "$HOME"
+rm -rf "$pictures"
+mkdir -p "$pictures"
 
 cleanup() {
-    [ -n "${program_pid:-}" ] && kill -INT "$program_pid" 2>/dev/null || true
-    [ -n "${xvfb_pid:-}" ] && kill "$xvfb_pid" 2>/dev/null || true
+    if [ -n "${program_pid:-}" ] && kill -INT "$program_pid" 2>/dev/null; then
+        # It writes its settings below the demo's home as it ends: let it, for up to 10 s.
+        for _ in $(seq 100); do kill -0 "$program_pid" 2>/dev/null || break; sleep 0.1; done
+    fi
     [ -n "${simulator_pid:-}" ] && kill "$simulator_pid" 2>/dev/null || true
     rm -rf "$workdir"
 }
@@ -58,6 +77,38 @@ unit() { echo "unit 0 $*" >&3; local answer; read -r answer <&4; echo "$answer";
 field() { unit stats | tr ' ' '\n' | sed -n "s/^$1=//p"; }
 say() { echo; echo "== $*"; }
 
+# The unit's six panel knobs as the camera's expectations: "knobs v0 .. v7 overrides ...".
+panel_knobs() {
+    local -a answer
+    read -r -a answer <<<"$(unit knobs)"
+    for id in 1 2 3 4 5 6; do printf -- '--knob %s=%s ' "$id" "${answer[$((id + 1))]}"; done
+}
+
+# Pictures the window once it shows what the arguments ask (or the time is up) and prints what
+# the picture shows, after the words for "shown" or "not shown". The camera first moves the
+# window into the screen's corner, away from the program's messages, which open in the middle.
+window() {
+    local name="$1" shown="$2" not_shown="$3" line status=0
+    shift 3
+    line="$("$camera" "$pictures/$name.png" --to-corner "$@" 2>"$workdir/camera-error")" || status=$?
+    case "$status" in
+        0) echo "   window: $shown: it $line" ;;
+        1) echo "   window: $not_shown: it $line" ;;
+        *) echo "   window: no picture: $(cat "$workdir/camera-error")"; return 0 ;;
+    esac
+    echo "           picture: $pictures/$name.png"
+}
+
+# Waits until the unit has sent its state to the program at least twice more.
+wait_for_datagrams() {
+    local from
+    from="$(field datagrams)"
+    for _ in $(seq 50); do
+        [ "$(field datagrams)" -ge $((from + 2)) ] && return 0
+        sleep 0.1
+    done
+}
+
 # Waits up to 30 s until the program has asked the unit for its data port. (Both sides share
 # this namespace, so the unit sees the question come from one of its own addresses.)
 wait_for_program() {
@@ -69,13 +120,12 @@ wait_for_program() {
     exit 1
 }
 
-if [ -z "${DISPLAY:-}" ]; then
-    echo "No display found: the window opens on a virtual display."
-    Xvfb :97 -screen 0 1280x1024x24 -noreset >/dev/null 2>&1 &
-    xvfb_pid=$!
-    export DISPLAY=:97
-    sleep 1
+if $virtual_display; then
+    echo "No display found: the window opens on a virtual display ($DISPLAY) that nobody sees."
+else
+    echo "The window opens on display $DISPLAY."
 fi
+echo "At each step a picture of it is saved in $pictures."
 
 # Knobs away from their defaults, so the window shows that it took them over.
 for setting in "1 180" "3 120" "5 90"; do unit set $setting >/dev/null; done
@@ -85,23 +135,35 @@ say "The unit 0123456789 is at 192.0.2.2. Starting the program."
 program_pid=$!
 
 wait_for_program
-say "The program found the unit and took its values over."
+say "1. The program found the unit and took its values over."
 echo "   unit: $(unit stats)"
 echo "   panel: $(unit knobs)"
+# shellcheck disable=SC2046 # one word per option
+window 1-found "connected, with the unit's values" "not as the unit is" \
+    --address 192.0.2.2 $(panel_knobs)
 
-say "Turning Size on the unit's front panel to 200: the program's Size knob follows."
+say "2. Turning Size on the unit's front panel to 200."
 unit override 3 200 >/dev/null
-sleep 2
-unit release 3 >/dev/null
 echo "   panel: $(unit knobs)"
+window 2-size-200 "the program's Size knob followed" "the program's Size knob did NOT follow" \
+    --knob 3=200 --timeout-ms 10000
+unit release 3 >/dev/null
+wait_for_datagrams
 
-say "Switching the unit off."
+say "3. Switching the unit off."
 unit power off >/dev/null
-sleep 5
-say "Switching it on again at 192.0.2.3: the program finds it there."
+window 3-unit-lost "the program lost the unit and searches" "the program did NOT show that it lost the unit" \
+    --searching --timeout-ms 20000
+
+say "4. Switching it on again at 192.0.2.3: the program finds it there."
 unit move 192.0.2.3 >/dev/null
 wait_for_program
 echo "   unit: $(unit stats)"
+# shellcheck disable=SC2046 # one word per option
+window 4-found-again "connected at the new address, with the unit's values" "not as the unit is" \
+    --address 192.0.2.3 $(panel_knobs)
+
+say "The pictures of the program's window are in $pictures."
 
 if $once; then
     say "Done."

@@ -1,7 +1,7 @@
 #include "editor/OVLEditor.h"
 
 #include "EmbeddedAssets.h"
-#include "editor/LabelTypeface.h"
+#include "editor/StatusLabels.h"
 #include "link/DeviceTreeIdentifiers.h"
 #include "link/MessageThread.h"
 #include "presets/PresetPanel.h"
@@ -17,8 +17,6 @@ const juce::Rectangle<int> presetPanelBounds { 80, 0, 1060, 38 };
 const juce::Rectangle<int> menuButtonBounds { 15, 4, 42, 30 };
 const juce::Rectangle<int> settingsWindowBounds { 100, 100, 400, 300 };
 const juce::Rectangle<int> screenPictureBounds { 673, 77, 250, 130 };
-const juce::Rectangle<int> deviceIpLabelBounds { 673, 44, 250, 26 };
-constexpr int searchingLabelHeight = 80;
 
 bool hasVisibleCharacter (const juce::String& text)
 {
@@ -78,22 +76,14 @@ OVLEditor::OVLEditor (QAW::PluginProcessor& processorToUse, juce::AudioProcessor
 
     setControlsEnabled (hasVisibleCharacter (apvts.state[ids::DEVICE_IP].toString()));
 
-    searchingLabel = std::make_unique<juce::Label> ("searching", juce::CharPointer_UTF8 ("Searching for device\xe2\x80\xa6"));
-    searchingLabel->setJustificationType (juce::Justification::centred);
-    searchingLabel->setFont (juce::Font (64.0f));
-    searchingLabel->setColour (juce::Label::textColourId, juce::Colours::white);
-    searchingLabel->setInterceptsMouseClicks (false, false);
+    searchingLabel = StatusLabels::makeSearchingLabel();
     addChildComponent (*searchingLabel);
     const auto searching = (bool) apvts.state[ids::DEVICE_FINDER_SEARCHING];
     searchingLabel->setVisible (searching);
     if (searching)
         setControlsEnabled (false);
 
-    deviceIpLabel = std::make_unique<juce::Label> ("deviceIp", juce::String());
-    deviceIpLabel->setJustificationType (juce::Justification::centredRight);
-    deviceIpLabel->setFont (juce::Font (getLabelTypeface()).withHeight (20.0f));
-    deviceIpLabel->setColour (juce::Label::textColourId, juce::Colours::white.withAlpha (0.85f));
-    deviceIpLabel->setInterceptsMouseClicks (false, false);
+    deviceIpLabel = StatusLabels::makeDeviceIpLabel();
     addAndMakeVisible (*deviceIpLabel);
     updateIpLabel();
 
@@ -191,10 +181,10 @@ void OVLEditor::resized()
     screenPicture->setBounds (screenPictureBounds);
 
     if (deviceIpLabel != nullptr)
-        deviceIpLabel->setBounds (deviceIpLabelBounds);
+        deviceIpLabel->setBounds (StatusLabels::deviceIpBounds);
 
     if (searchingLabel != nullptr)
-        searchingLabel->setBounds (0, backgroundBounds.getY(), getWidth(), searchingLabelHeight);
+        searchingLabel->setBounds (StatusLabels::searchingBounds);
 }
 
 void OVLEditor::mouseDrag (const juce::MouseEvent&)
@@ -232,14 +222,9 @@ void OVLEditor::updateIpLabel()
     if (deviceIpLabel == nullptr)
         return;
 
-    const auto address = apvts.state[ids::DEVICE_IP].toString();
-
-    if ((bool) apvts.state[ids::DEVICE_FINDER_SEARCHING])
-        deviceIpLabel->setText ({}, juce::dontSendNotification);
-    else if (hasVisibleCharacter (address))
-        deviceIpLabel->setText (address, juce::dontSendNotification);
-    else
-        deviceIpLabel->setText (juce::String::charToString ((juce::juce_wchar) 0x2014), juce::dontSendNotification);
+    deviceIpLabel->setText (StatusLabels::deviceIpText ((bool) apvts.state[ids::DEVICE_FINDER_SEARCHING],
+                                                        apvts.state[ids::DEVICE_IP].toString()),
+                            juce::dontSendNotification);
 }
 
 bool OVLEditor::isGreenStyle() const

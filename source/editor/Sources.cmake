@@ -10,7 +10,8 @@ list(APPEND ORVALITH_SHARED_SOURCES
     ${PROJECT_SOURCE_DIR}/source/editor/OverrideLED.cpp
     ${PROJECT_SOURCE_DIR}/source/editor/SettingsPages.cpp
     ${PROJECT_SOURCE_DIR}/source/editor/SettingsWindow.cpp
-    ${PROJECT_SOURCE_DIR}/source/editor/SliderWithOverrideLED.cpp)
+    ${PROJECT_SOURCE_DIR}/source/editor/SliderWithOverrideLED.cpp
+    ${PROJECT_SOURCE_DIR}/source/editor/StatusLabels.cpp)
 
 # The window itself: its content, the device menu and the scaling wrapper the host opens.
 list(APPEND ORVALITH_SHARED_SOURCES

@@ -6,6 +6,7 @@
 #include <X11/extensions/XTest.h>
 #include <X11/keysym.h>
 
+#include <algorithm>
 #include <stdexcept>
 
 namespace HostedTests
@@ -25,6 +26,34 @@ std::string titleOf (Display* display, Window window)
     std::string title (reinterpret_cast<const char*> (property.value), property.nitems);
     XFree (property.value);
     return title;
+}
+
+/** A window's parent and children, the children from the bottom of the stack up. */
+struct Family
+{
+    Window parent = 0;
+    std::vector<Window> children;
+};
+
+std::optional<Family> familyOf (Display* display, Window window)
+{
+    Window root = 0, parent = 0, *children = nullptr;
+    unsigned int count = 0;
+
+    if (XQueryTree (display, window, &root, &parent, &children, &count) == 0)
+        return std::nullopt;
+
+    Family family { parent, { children, children + count } };
+
+    if (children != nullptr)
+        XFree (children);
+
+    return family;
+}
+
+bool isShown (Display* display, Window window, XWindowAttributes& attributes)
+{
+    return XGetWindowAttributes (display, window, &attributes) != 0 && attributes.map_state == IsViewable;
 }
 } // namespace
 
@@ -52,26 +81,35 @@ Desktop::~Desktop()
 
 std::optional<Desktop::WindowId> Desktop::findShownWindow (const std::string& title) const
 {
-    Window root = 0, parent = 0, *children = nullptr;
-    unsigned int count = 0;
+    return findShownWindowBelow (DefaultRootWindow (display), title, 0);
+}
 
-    if (XQueryTree (display, DefaultRootWindow (display), &root, &parent, &children, &count) == 0)
-        return std::nullopt;
+std::optional<Desktop::WindowId> Desktop::findShownWindowBelow (WindowId parentWindow, const std::string& title, int depth) const
+{
+    // A window manager puts each program's window into a frame of its own (sometimes two deep),
+    // and only the program's own window carries its title.
+    constexpr int deepestFrame = 3;
 
+    const auto family = familyOf (display, parentWindow);
     std::optional<WindowId> found;
 
-    // The list runs from the bottom of the stack up; the topmost match wins.
-    for (unsigned int i = 0; i < count; ++i)
+    if (! family)
+        return found;
+
+    // The topmost match wins.
+    for (const auto child : family->children)
     {
         XWindowAttributes attributes {};
 
-        if (XGetWindowAttributes (display, children[i], &attributes) != 0
-            && attributes.map_state == IsViewable && titleOf (display, children[i]) == title)
-            found = children[i];
-    }
+        if (! isShown (display, child, attributes))
+            continue;
 
-    if (children != nullptr)
-        XFree (children);
+        if (titleOf (display, child) == title)
+            found = child;
+        else if (depth < deepestFrame)
+            if (const auto inside = findShownWindowBelow (child, title, depth + 1))
+                found = inside;
+    }
 
     return found;
 }
@@ -92,6 +130,48 @@ std::optional<ScreenArea> Desktop::areaOf (WindowId window) const
 void Desktop::raise (WindowId window) const
 {
     XRaiseWindow (display, window);
+    XSync (display, False);
+}
+
+std::vector<ScreenArea> Desktop::windowsOver (WindowId window) const
+{
+    std::vector<ScreenArea> over;
+    const auto area = areaOf (window);
+    const auto rootWindow = DefaultRootWindow (display);
+
+    // The window's own top-level ancestor is what the stacking order knows of it.
+    auto topLevel = (Window) window;
+    for (auto family = familyOf (display, topLevel); family && family->parent != rootWindow && family->parent != 0;
+         family = familyOf (display, topLevel))
+        topLevel = family->parent;
+
+    const auto stack = familyOf (display, rootWindow);
+
+    if (! area || ! stack)
+        return over;
+
+    const auto ours = std::find (stack->children.begin(), stack->children.end(), topLevel);
+
+    for (auto above = ours == stack->children.end() ? ours : ours + 1; above != stack->children.end(); ++above)
+    {
+        XWindowAttributes attributes {};
+
+        if (! isShown (display, *above, attributes) || attributes.c_class == InputOnly)
+            continue;
+
+        const ScreenArea other { attributes.x, attributes.y, attributes.width, attributes.height };
+
+        if (other.x < area->x + area->width && area->x < other.x + other.width
+            && other.y < area->y + area->height && area->y < other.y + other.height)
+            over.push_back (other);
+    }
+
+    return over;
+}
+
+void Desktop::move (WindowId window, ScreenPoint topLeft) const
+{
+    XMoveWindow (display, window, topLeft.x, topLeft.y);
     XSync (display, False);
 }
 

@@ -41,13 +41,20 @@ public:
 
     using WindowId = unsigned long;
 
-    /** A mapped top-level window titled exactly so. */
+    /** A mapped top-level window titled exactly so (also inside a window manager's frame). */
     std::optional<WindowId> findShownWindow (const std::string& title) const;
 
     /** Where a window is on the screen, or nothing once it is gone. */
     std::optional<ScreenArea> areaOf (WindowId window) const;
 
     void raise (WindowId window) const;
+
+    /** The shown windows stacked above a window (above its window manager's frame, if any) that
+        overlap it: what covers part of it on the screen. */
+    std::vector<ScreenArea> windowsOver (WindowId window) const;
+
+    /** Puts a window's top-left corner there (a window manager may keep it elsewhere). */
+    void move (WindowId window, ScreenPoint topLeft) const;
 
     /** Gives a window the keyboard, as clicking into it would under a window manager. */
     void focus (WindowId window) const;
@@ -73,6 +80,7 @@ public:
     std::vector<std::uint32_t> pixels (ScreenArea area) const;
 
 private:
+    std::optional<WindowId> findShownWindowBelow (WindowId parent, const std::string& title, int depth) const;
     void moveTo (ScreenPoint point) const;
     void sendKey (unsigned long keysym, bool withShift, bool withControl) const;
 

@@ -28,20 +28,42 @@ bool looksTheSame (const Picture& a, const Picture& b)
     return differing <= pixelTolerance;
 }
 
+bool writePicture (const Picture& pixels, int width, const std::string& path)
+{
+    if (width <= 0 || pixels.empty() || pixels.size() % (size_t) width != 0)
+        return false;
+
+    const auto height = (int) (pixels.size() / (size_t) width);
+    juce::Image picture (juce::Image::RGB, width, height, false);
+
+    for (int y = 0; y < height; ++y)
+        for (int x = 0; x < width; ++x)
+            picture.setPixelAt (x, y, juce::Colour ((juce::uint32) (0xff000000 | pixels[(size_t) (y * width + x)])));
+
+    const auto file = juce::File::getCurrentWorkingDirectory().getChildFile (path);
+    file.deleteFile();
+    juce::FileOutputStream stream (file);
+    return stream.openedOk() && juce::PNGImageFormat().writeImageToStream (picture, stream);
+}
+
 std::string keepScreenForDiagnosis (const Desktop& desktop, const std::string& name)
 {
     const auto size = desktop.screenSize();
-    const auto pixels = desktop.pixels ({ 0, 0, size.x, size.y });
-    juce::Image picture (juce::Image::RGB, size.x, size.y, false);
-
-    for (int y = 0; y < size.y && ! pixels.empty(); ++y)
-        for (int x = 0; x < size.x; ++x)
-            picture.setPixelAt (x, y, juce::Colour ((juce::uint32) (0xff000000 | pixels[(size_t) (y * size.x + x)])));
-
     const auto file = juce::File::getCurrentWorkingDirectory().getNonexistentChildFile (name, ".png");
-    juce::FileOutputStream stream (file);
-    juce::PNGImageFormat().writeImageToStream (picture, stream);
+    writePicture (desktop.pixels ({ 0, 0, size.x, size.y }), size.x, file.getFullPathName().toStdString());
     return file.getFullPathName().toStdString();
+}
+
+std::optional<ScreenPoint> editorInStandaloneWindow (ScreenArea window)
+{
+    constexpr int widestFrame = 16;
+    const auto frame = (window.width - EditorLayout::width) / 2;
+
+    if ((window.width - EditorLayout::width) % 2 != 0 || frame < 0 || frame > widestFrame
+        || window.height < EditorLayout::height + frame)
+        return std::nullopt;
+
+    return ScreenPoint { window.x + frame, window.y + window.height - frame - EditorLayout::height };
 }
 
 bool EditorOnScreen::shows (ScreenArea local, const Picture& picture) const

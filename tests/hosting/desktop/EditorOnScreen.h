@@ -3,6 +3,7 @@
 #include "hosting/desktop/Desktop.h"
 
 #include <functional>
+#include <optional>
 
 namespace HostedTests
 {
@@ -14,6 +15,11 @@ inline constexpr ScreenArea mixKnob { 535, 48, 100, 100 };
 inline constexpr ScreenArea presetStrip { 80, 0, 1060, 38 };
 inline constexpr ScreenPoint saveButton { 189, 19 }, nextPresetButton { 871, 19 };
 } // namespace EditorLayout
+
+/** Where the editor sits in the standalone program's window at scale 1: it fills the window
+    below the program's own bars, inside the frame the framework draws when no window manager
+    does (as wide on each side as at the bottom). Nothing when the window is not that shape. */
+std::optional<ScreenPoint> editorInStandaloneWindow (ScreenArea window);
 
 /** An editor shown somewhere on the screen. */
 struct EditorOnScreen
@@ -32,6 +38,10 @@ using Picture = std::vector<std::uint32_t>;
 /** Two looks at the same area show the same thing. Repainting a part of a window can round
     its edges a shade differently from painting all of it, so only clear differences count. */
 bool looksTheSame (const Picture& a, const Picture& b);
+
+/** Writes pixels read off the screen (row by row, this many to a row) into a PNG file; false
+    when it could not be written. */
+bool writePicture (const Picture& pixels, int width, const std::string& path);
 
 /** Writes the whole screen into a picture in the working folder, for a failure to show what the
     user would have seen; gives the file's path. */

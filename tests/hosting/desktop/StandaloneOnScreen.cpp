@@ -36,12 +36,12 @@ std::optional<EditorOnScreen> StandaloneOnScreen::waitForEditor()
 
     window = *found;
     const auto area = desktop.areaOf (window);
+    const auto origin = area.has_value() ? editorInStandaloneWindow (*area) : std::nullopt;
 
-    if (! area.has_value() || area->width < EditorLayout::width || area->height < EditorLayout::height)
+    if (! origin.has_value())
         return std::nullopt;
 
-    // The editor fills the bottom of the window, below whatever the program shows above it.
-    return EditorOnScreen { desktop, { area->x, area->y + area->height - EditorLayout::height } };
+    return EditorOnScreen { desktop, *origin };
 }
 
 void StandaloneOnScreen::raise() const

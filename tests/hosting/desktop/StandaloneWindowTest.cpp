@@ -1,3 +1,4 @@
+#include "demo/WindowReader.h"
 #include "hosting/desktop/KnobGestures.h"
 #include "hosting/desktop/StandaloneOnScreen.h"
 #include "hosting/desktop/UnitOnLan.h"
@@ -40,6 +41,14 @@ TEST (StandaloneWindow, FindsTheUnitAndFollowsItsKnobsBothWays)
     lan.unit.overrideKnob (UnitOnLan::mixKnob, 200.0);
     const auto mixTurnedUp = changesFrom (mixAtRest);
     ASSERT_FALSE (mixTurnedUp.empty()) << "the window did not follow the unit's knob";
+
+    // The demo's camera reads the same off the window as the unit holds.
+    const DemoCamera::WindowReader reader;
+    const auto shown = DemoCamera::EditorPixels::of (*editor);
+    EXPECT_EQ (reader.frameShownBy (shown, *reader.knobFor (juce::String (UnitOnLan::mixKnob))), reader.frameFor (200.0f));
+    EXPECT_TRUE (reader.namesAddress (shown, UnitOnLan::address));
+    EXPECT_FALSE (reader.namesAddress (shown, "192.0.2.3"));
+    EXPECT_FALSE (reader.showsSearchNotice (shown));
 
     lan.unit.overrideKnob (UnitOnLan::mixKnob, 0.0);
     ASSERT_FALSE (changesFrom (mixTurnedUp).empty()) << "the window did not follow the unit's knob back";

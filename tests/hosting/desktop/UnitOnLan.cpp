@@ -11,7 +11,7 @@ constexpr int unitHttpPort = 8080, unitDataPort = 50002;
 sim::UnitConfig unitConfig()
 {
     sim::UnitConfig config;
-    config.address = "192.0.2.2";
+    config.address = UnitOnLan::address;
     config.serial = "3333333333";
     config.httpPort = unitHttpPort;
     config.dataPort = unitDataPort;
@@ -26,7 +26,7 @@ UnitOnLan::UnitOnLan() : unit (unitConfig())
     // unit on this port instead of the default one.
     environment.set ("QAW_DEVICE_HTTP_PORT", juce::String (unitHttpPort));
 
-    if (! lan.ready() || ! lan.addAddress ("lan0", "192.0.2.1/24") || ! lan.addAddress ("lan1", "192.0.2.2/24"))
+    if (! lan.ready() || ! lan.addAddress ("lan0", "192.0.2.1/24") || ! lan.addAddress ("lan1", std::string (address) + "/24"))
         throw std::runtime_error ("cannot set up the test's own LAN (needs a private network namespace)");
 
     unit.start();

@@ -22,6 +22,7 @@ public:
     bool wasAsked (int id, double value) const;
 
     static constexpr int mixKnob = 6;
+    static constexpr const char* address = "192.0.2.2";
 
 private:
     TestSupport::ScopedEnvironment environment;
