@@ -4,6 +4,7 @@
 #include "link/MessageThread.h"
 #include "platform/MonotonicClock.h"
 #include "processor/DeviceLinkSettings.h"
+#include "processor/ParameterIds.h"
 #include "qaw_broadcast/Broadcast.h"
 #include "qaw_device_finder/DeviceFinder.h"
 #include "qaw_tcp_ip/TcpIp.h"
@@ -306,13 +307,17 @@ void PluginProcessor::applyReconnect (const ChosenUnit& unit)
     connection.endAttempt();
 }
 
-// Every control of the unit, as the parameters hold it now, in one batch of the knob sender.
+// Every control of the unit, as the parameters hold it now, in one request: queued as one batch
+// of the knob sender, which no descheduled moment of this thread can split, in the parameters'
+// own order, Bypass last.
 void PluginProcessor::pushParameterValues (const juce::String& ip)
 {
     const auto port = httpPortInTree();
+    KnobBatchProcessor::Batch batch (knobSender);
 
-    for (int knob = 0; knob < numKnobs; ++knob)
-        if (auto* value = apvts.getRawParameterValue (juce::String (knob)))
-            knobSender.queueKnobValue (juce::String (knob), value->load(), ip, port);
+    for (auto* parameter : getParameters())
+        if (auto* withId = dynamic_cast<juce::RangedAudioParameter*> (parameter))
+            if (auto* value = apvts.getRawParameterValue (withId->paramID); value != nullptr && withId->paramID != ParameterIds::deviceStyleGreen)
+                batch.queueKnobValue (withId->paramID, value->load(), ip, port);
 }
 } // namespace QAW
