@@ -32,6 +32,13 @@ struct OutgoingRig
     QAW::PluginProcessor first, sibling, elsewhere;
 };
 
+/** Sets a parameter as a host's automation does, from a thread of its own. */
+void setOffTheMessageThread (QAW::PluginProcessor& processor, const juce::String& id, float value)
+{
+    auto* parameter = processor.apvts.getParameter (id);
+    std::thread ([parameter, value] { parameter->setValueNotifyingHost (parameter->convertTo0to1 (value)); }).join();
+}
+
 void markOverridden (QAW::PluginProcessor& processor, int knob)
 {
     juce::ValueTree record (ids::MANUAL_OVERRIDE);
@@ -85,11 +92,7 @@ TEST (OutgoingKnobChanges, ReachTheUnitOnceAndMirrorIntoSiblingsOnlyWhenTheyShou
           },
           { { { 4, 40.0 } } }, 40.0f },
         { "a change off the message thread is sent, not mirrored", 5,
-          [] (OutgoingRig& r)
-          {
-              auto* parameter = r.first.apvts.getParameter ("5");
-              std::thread ([parameter] { parameter->setValueNotifyingHost (parameter->convertTo0to1 (55.0f)); }).join();
-          },
+          [] (OutgoingRig& r) { setOffTheMessageThread (r.first, "5", 55.0f); },
           { { { 5, 55.0 } } }, 0.0f },
         { "a knob the unit flags as overridden is withheld", 6,
           [] (OutgoingRig& r)
@@ -99,6 +102,8 @@ TEST (OutgoingKnobChanges, ReachTheUnitOnceAndMirrorIntoSiblingsOnlyWhenTheyShou
           },
           {}, 0.0f },
     };
+
+    float marker = 200.0f;
 
     for (const auto& c : cases)
     {
@@ -110,10 +115,20 @@ TEST (OutgoingKnobChanges, ReachTheUnitOnceAndMirrorIntoSiblingsOnlyWhenTheyShou
         if (! c.expected.empty())
             ASSERT_TRUE (waitForRequests (*rig.unit, c.expected.size()));
 
-        // Time for a sibling's or a second request that must not come.
-        pumpFor (quietMs);
+        // Then a marker from each instance on the unit, set off the message thread so that no
+        // one mirrors it: each instance's sender delivers what it queued earlier before or with
+        // its marker, so a request that must not come shows up here without waiting for it.
+        marker += 1.0f;
+        setOffTheMessageThread (rig.first, "7", marker);
+        setOffTheMessageThread (rig.sibling, "7", marker);
+        ASSERT_TRUE (waitForRequests (*rig.unit, c.expected.size() + 2));
 
-        EXPECT_EQ (requestsTo (*rig.unit), c.expected);
+        auto requests = requestsTo (*rig.unit);
+        const Requests markers (requests.begin() + (std::ptrdiff_t) c.expected.size(), requests.end());
+        requests.resize (c.expected.size());
+
+        EXPECT_EQ (requests, c.expected);
+        EXPECT_EQ (markers, (Requests { { { 7, marker } }, { { 7, marker } } }));
         EXPECT_EQ (valueOf (rig.sibling, c.knob), c.siblingValue);
         EXPECT_EQ (valueOf (rig.elsewhere, c.knob), 0.0f);
         EXPECT_TRUE (rig.otherUnit->knobRequests().empty());
