@@ -2,8 +2,8 @@
 # Builds the unit tests of the threaded code (device link, processor, presets) with
 # ThreadSanitizer (build-tsan/) and runs them inside a private network namespace. Kept out of
 # scripts/check.sh to hold CI's time down; run it after changes to threads, locks or callbacks.
-# Reports inside the framework itself are suppressed, each for a stated reason, in
-# tests/tsan-suppressions.txt; every report in our own code fails the run.
+# tests/tsan-suppressions.txt suppresses nothing today: every report fails the run. A report
+# inside the framework that we cannot mend would be suppressed there, with its reason.
 set -euo pipefail
 root="$(cd "$(dirname "$0")/.." && pwd)"
 build="$root/build-tsan"

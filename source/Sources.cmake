@@ -8,6 +8,11 @@ set(ORVALITH_SHARED_SOURCES
     ${PROJECT_SOURCE_DIR}/source/platform/TcpStream.cpp
     ${PROJECT_SOURCE_DIR}/source/platform/UdpSocket.cpp
     ${PROJECT_SOURCE_DIR}/source/platform/UserFolders.cpp
+    ${PROJECT_SOURCE_DIR}/source/untrusted/NumberText.cpp
+    ${PROJECT_SOURCE_DIR}/source/untrusted/UntrustedFile.cpp
+    ${PROJECT_SOURCE_DIR}/source/untrusted/UntrustedText.cpp
+    ${PROJECT_SOURCE_DIR}/source/untrusted/XmlShape.cpp
+    ${PROJECT_SOURCE_DIR}/source/parameters/SafeParameters.cpp
     ${PROJECT_SOURCE_DIR}/source/link/DatagramText.cpp
     ${PROJECT_SOURCE_DIR}/source/link/DeviceTreeMirror.cpp
     ${PROJECT_SOURCE_DIR}/source/link/KnobBatchProcessor.cpp
@@ -38,10 +43,7 @@ set(ORVALITH_SHARED_SOURCES
     ${PROJECT_SOURCE_DIR}/source/processor/RescanAndIdentify.cpp
     ${PROJECT_SOURCE_DIR}/source/processor/UnitLinkMirror.cpp
     ${PROJECT_SOURCE_DIR}/source/processor/UnitProbe.cpp
-    ${PROJECT_SOURCE_DIR}/source/processor/UntrustedText.cpp
-    ${PROJECT_SOURCE_DIR}/source/processor/SafeParameters.cpp
     ${PROJECT_SOURCE_DIR}/source/presets/LegacyPresetReader.cpp
-    ${PROJECT_SOURCE_DIR}/source/presets/PresetFileReading.cpp
     ${PROJECT_SOURCE_DIR}/source/presets/PresetManager.cpp
     ${PROJECT_SOURCE_DIR}/source/presets/PresetNames.cpp
     ${PROJECT_SOURCE_DIR}/source/presets/PresetPanel.cpp

@@ -6,6 +6,7 @@
 #include "platform/Ipv4Address.h"
 #include "qaw_broadcast/Broadcast.h"
 #include "qaw_tcp_ip/TcpIp.h"
+#include "untrusted/NumberText.h"
 
 namespace QAW
 {
@@ -15,6 +16,10 @@ namespace
 {
 const juce::String errorText ("Error");
 const juce::String serialMarker ("SNR: \"");
+
+// The serial reading and the check of the right unit look for different error markers.
+const juce::String serialPageNotFound ("Error 404");
+const juce::String checkPageNotFound ("404");
 constexpr int minimumPageLength = 200;
 
 // Serials are ten characters; anything far longer is not a unit's page, and would otherwise
@@ -24,34 +29,6 @@ constexpr int maximumSerialLength = 64;
 bool isAddress (const juce::String& ip)
 {
     return platform::Ipv4Address::parse (ip).has_value();
-}
-
-/** The leading decimal number of text the way C's atol reads it (leading white space and a
-    sign allowed), 0 when there is none. The text is at most a few characters long. */
-juce::int64 leadingNumber (const juce::String& text)
-{
-    auto p = text.getCharPointer();
-
-    while (*p == ' ' || (*p >= '\t' && *p <= '\r'))
-        ++p;
-
-    const auto negative = (*p == '-');
-
-    if (*p == '-' || *p == '+')
-        ++p;
-
-    juce::int64 value = 0;
-
-    while (*p >= '0' && *p <= '9' && value < 1000000000)
-        value = value * 10 + (juce::int64) (p.getAndAdvance() - '0');
-
-    return negative ? -value : value;
-}
-
-/** A data port is a UDP port number; anything else counts as no number at all. */
-int usablePort (juce::int64 number)
-{
-    return (number >= 1 && number <= 65535) ? (int) number : 0;
 }
 } // namespace
 
@@ -131,25 +108,34 @@ juce::String DeviceFinder::GetSerialFromDevice (juce::String ip)
     if (answer.status != TcpIp::answerRead || answer.text == errorText)
         return errorText;
 
-    const auto& text = answer.text;
-    const auto p404 = text.indexOf ("Error 404");
-    const auto length = text.length();
+    if (! isProperPage (answer.text, serialPageNotFound))
+        logImproperPage ("GetSerialFromDevice", answer.text, serialPageNotFound, __LINE__);
 
-    if (p404 > 0 || length < minimumPageLength)
-    {
-        const auto probe = client->probeConnection();
+    return serialInAnswer (answer.text);
+}
 
-        if (p404 > 0)
-            writeLogLine (101, "Error in GetSerialFromDevice, find 404 " + juce::String (probe), __LINE__);
+bool DeviceFinder::isProperPage (const juce::String& answer, const juce::String& notFoundMarker)
+{
+    // indexOf's "not found" and "at the very start" alike let a page pass, as they always did.
+    return answer.indexOf (notFoundMarker) <= 0 && answer.length() >= minimumPageLength;
+}
 
-        if (length < minimumPageLength)
-            writeLogLine (101, "Error in GetSerialFromDevice, length is " + juce::String (length) + " returned = " + text
-                                   + " " + juce::String (probe), __LINE__);
+void DeviceFinder::logImproperPage (const juce::String& caller, const juce::String& text,
+                                    const juce::String& notFoundMarker, int line) const
+{
+    const auto probe = client->probeConnection();
 
-        return errorText;
-    }
+    if (text.indexOf (notFoundMarker) > 0)
+        writeLogLine (101, "Error in " + caller + ", find 404 " + juce::String (probe), line);
 
-    return serialOnPage (text);
+    if (text.length() < minimumPageLength)
+        writeLogLine (101, "Error in " + caller + ", length is " + juce::String (text.length()) + " returned = " + text
+                               + " " + juce::String (probe), line);
+}
+
+juce::String DeviceFinder::serialInAnswer (const juce::String& answer)
+{
+    return isProperPage (answer, serialPageNotFound) ? serialOnPage (answer) : errorText;
 }
 
 juce::String DeviceFinder::serialOnPage (const juce::String& page)
@@ -206,7 +192,8 @@ DeviceFinder::PortReading DeviceFinder::portOnPage (const juce::String& page)
     if (field.isEmpty())
         return { 0, false };
 
-    return { usablePort (leadingNumber (field)), true };
+    // A data port is a UDP port number; anything else counts as no number at all.
+    return { portAtStartOf (field).value_or (0), true };
 }
 
 int DeviceFinder::CheckRightDevice()
@@ -221,32 +208,23 @@ int DeviceFinder::CheckRightDevice()
     if (answer.status < 0)
         return -2;
 
-    const auto& text = answer.text;
-    const auto p404 = text.indexOf ("404");
-    const auto length = text.length();
+    if (! isProperPage (answer.text, checkPageNotFound))
+        logImproperPage ("CheckRightDevice", answer.text, checkPageNotFound, __LINE__);
 
-    if (p404 > 0 || length < minimumPageLength)
-    {
-        const auto probe = client->probeConnection();
+    return judgeAnswer (answer.text, storedText (ids::DEVICE_NAME), storedText (ids::SERIAL));
+}
 
-        if (p404 > 0)
-            writeLogLine (101, "Error in CheckRightDevice, find 404", __LINE__);
-
-        if (length < minimumPageLength)
-            writeLogLine (101, "Error in CheckRightDevice, length is " + juce::String (length) + " returned = " + text
-                                   + " " + juce::String (probe), __LINE__);
-
+int DeviceFinder::judgeAnswer (const juce::String& answer, const juce::String& name, const juce::String& serial)
+{
+    if (! isProperPage (answer, checkPageNotFound))
         return -1;
-    }
 
-    const auto name = storedText (ids::DEVICE_NAME);
-    const auto serial = storedText (ids::SERIAL);
-    const auto lacksName = name.isNotEmpty() && ! text.contains (name);
+    const auto lacksName = name.isNotEmpty() && ! answer.contains (name);
 
     if (serial.isEmpty())
         return lacksName ? -1 : 1;
 
-    return lacksName ? -1 : (text.contains (serial) ? 1 : 2);
+    return lacksName ? -1 : (answer.contains (serial) ? 1 : 2);
 }
 
 int DeviceFinder::isDeviceReachable()

@@ -56,6 +56,16 @@ public:
         none of a sane length. */
     static juce::String serialOnPage (const juce::String& page);
 
+    /** Any thread: GetSerialFromDevice's reading of a "/dinfo" answer: "Error" for a page that
+        shows "Error 404" after its first character or is too short to be a unit's page, else
+        serialOnPage. */
+    static juce::String serialInAnswer (const juce::String& answer);
+
+    /** Any thread: CheckRightDevice's judgement of a "/dinfo" answer for a unit of this name
+        (empty: any) and serial (empty: any): -1 for a page that shows "404" after its first
+        character, is too short or lacks the name; 1 when it shows the serial; 2 when not. */
+    static int judgeAnswer (const juce::String& answer, const juce::String& name, const juce::String& serial);
+
     /** What an "/info" answer says about the data port: port is -1 for an error page or one
         that names no port, 0 for a port field that is empty or not a UDP port; named is true
         when the field was there to read, and only then does the port reach the tree. */
@@ -94,6 +104,9 @@ public:
 
 private:
     int tryStoredAddress (juce::String& usedAddress);
+    static bool isProperPage (const juce::String& answer, const juce::String& notFoundMarker);
+    void logImproperPage (const juce::String& caller, const juce::String& text, const juce::String& notFoundMarker,
+                          int line) const;
     void appendSerialIfNew (const juce::String& serial) const;
     void writeLogLine (int code, const juce::String& message, int line) const;
     [[nodiscard]] juce::String storedText (const juce::Identifier& id) const;

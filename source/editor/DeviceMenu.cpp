@@ -7,6 +7,7 @@
 #include "editor/AboutUs.h"
 #include "editor/MakerWebsite.h"
 #include "link/DeviceTreeIdentifiers.h"
+#include "platform/Ipv4Address.h"
 #include "processor/ParameterIds.h"
 #include "processor/PluginProcessor.h"
 
@@ -27,34 +28,17 @@ juce::String discardMessage (const juce::String& heldSerial)
          + ", which isn't on the network right now. Connecting to another device will replace them with that "
            "device's current settings.\n\nSave a preset first if you want to keep them.";
 }
+
+/** An address a unit can have, read as every socket of the program reads it. */
+bool isUnitAddress (const juce::String& text)
+{
+    return platform::Ipv4Address::parse (text).has_value();
+}
 } // namespace
 
 juce::String OVLEditor::currentAddress() const
 {
     return deviceIpValue.toString();
-}
-
-bool OVLEditor::isValidDottedQuad (const juce::String& text)
-{
-    juce::StringArray fields;
-    fields.addTokens (text, ".", {});
-
-    if (fields.size() != 4)
-        return false;
-
-    for (const auto& field : fields)
-    {
-        if (field.isEmpty() || field.length() > 3 || ! field.containsOnly ("0123456789"))
-            return false;
-
-        if (field.length() > 1 && field[0] == '0')
-            return false;
-
-        if (field.getIntValue() > 255)
-            return false;
-    }
-
-    return true;
 }
 
 //==============================================================================
@@ -109,7 +93,7 @@ void OVLEditor::handleMenuResult (int id)
         {
             // Only an address that is plainly a unit's is handed to the browser.
             const auto address = currentAddress();
-            if (isValidDottedQuad (address))
+            if (isUnitAddress (address))
                 openInBrowser (juce::URL ("http://" + address));
             return;
         }
@@ -199,7 +183,7 @@ void OVLEditor::validateEnteredIp (const juce::String& text)
     if (text == currentAddress())
         return;
 
-    if (! isValidDottedQuad (text))
+    if (! isUnitAddress (text))
     {
         juce::AlertWindow::showMessageBoxAsync (juce::MessageBoxIconType::WarningIcon, "Invalid IP",
                                                 "The entered IP address is not valid. Please try again.");

@@ -85,9 +85,6 @@ public:
     /** Checks a hand-typed address and, when it is new, switches to it. */
     void validateEnteredIp (const juce::String& text);
 
-    /** Exactly four dot-separated decimal fields from 0 to 255, without leading zeros. */
-    static bool isValidDottedQuad (const juce::String& text);
-
     /** Opens a web page; replaceable so tests start no browser. */
     std::function<void (const juce::URL&)> openInBrowser = [] (const juce::URL& url) { url.launchInDefaultBrowser(); };
 

@@ -17,4 +17,5 @@ list(APPEND ORVALITH_SHARED_SOURCES
 list(APPEND ORVALITH_SHARED_SOURCES
     ${PROJECT_SOURCE_DIR}/source/editor/DeviceMenu.cpp
     ${PROJECT_SOURCE_DIR}/source/editor/OVLEditor.cpp
+    ${PROJECT_SOURCE_DIR}/source/editor/WindowSettingsFile.cpp
     ${PROJECT_SOURCE_DIR}/source/editor/WrappedOVLEditor.cpp)

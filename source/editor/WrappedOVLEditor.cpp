@@ -1,5 +1,6 @@
 #include "editor/WrappedOVLEditor.h"
 
+#include "editor/WindowSettingsFile.h"
 #include "processor/PluginProcessor.h"
 
 #include <cmath>
@@ -14,6 +15,7 @@ WrappedOVLEditor::WrappedOVLEditor (QAW::PluginProcessor& processorToUse)
       innerEditor (processorToUse, processorToUse.apvts)
 {
     addAndMakeVisible (innerEditor);
+    discardUnreadableWindowSettings (settingsOptions().getDefaultFile());
     appProperties.setStorageParameters (settingsOptions());
 
     if (auto* constrainer = getConstrainer())

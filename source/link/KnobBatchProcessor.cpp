@@ -2,6 +2,7 @@
 
 #include "platform/Ipv4Address.h"
 #include "platform/MonotonicClock.h"
+#include "platform/PortNumber.h"
 #include "platform/TcpStream.h"
 
 #include <cerrno>
@@ -139,7 +140,7 @@ void KnobBatchProcessor::queueKnobValue (int knob, float value, std::optional<pl
     if (knob < 0 || knob >= numKnobs || ! std::isfinite (value))
         return;
 
-    const auto unit = (address && port > 0 && port <= 65535)
+    const auto unit = (address && platform::isPortNumber (port))
                         ? (((std::uint64_t) address->hostOrder << 16) | (std::uint64_t) port)
                         : std::uint64_t { 0 };
 

@@ -1,20 +1,13 @@
 #include "link/UDPReceiver.h"
 
 #include "link/DeviceTreeIdentifiers.h"
+#include "platform/PortNumber.h"
 
 #include <utility>
 
 namespace QAW
 {
 namespace ids = DeviceTreeIds;
-
-namespace
-{
-bool isUsablePort (int port) noexcept
-{
-    return port >= 1 && port <= 65535;
-}
-} // namespace
 
 UDPReceiver::UDPReceiver (juce::AudioProcessorValueTreeState& state)
     : parameterState (state),
@@ -56,7 +49,7 @@ void UDPReceiver::valueTreePropertyChanged (juce::ValueTree&, const juce::Identi
     const auto ip = deviceIpValue.toString();
     const auto port = (int) devicePortValue.getValue();
 
-    if (ip.isNotEmpty() && isUsablePort (port))
+    if (ip.isNotEmpty() && platform::isPortNumber (port))
     {
         // A new address on the same port needs no new subscription (the sender check follows the
         // address already), only a new heartbeat time of its own.

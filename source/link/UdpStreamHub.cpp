@@ -1,16 +1,12 @@
 #include "link/UdpStreamHub.h"
 
 #include "link/DatagramText.h"
+#include "platform/PortNumber.h"
 
 namespace QAW
 {
 namespace
 {
-bool isUsablePort (int port) noexcept
-{
-    return port >= 1 && port <= 65535;
-}
-
 /** The module's one hub, while anyone holds it. A function-local static, so it exists before
     the first plug-in instance asks for it however the module's statics are ordered. */
 struct HubHolder
@@ -213,7 +209,7 @@ UdpStreamHub::~UdpStreamHub()
 
 void UdpStreamHub::subscribe (int port, Listener* listener)
 {
-    if (! isUsablePort (port) || listener == nullptr)
+    if (! platform::isPortNumber (port) || listener == nullptr)
         return;
 
     const juce::ScopedLock sl (lock);

@@ -1,5 +1,7 @@
 #include "platform/TcpStream.h"
 
+#include "platform/PortNumber.h"
+
 #include <arpa/inet.h>
 #include <cerrno>
 #include <fcntl.h>
@@ -16,7 +18,7 @@ TcpStream::ConnectResult TcpStream::connect (Ipv4Address address, int port, int 
 {
     close();
 
-    if (port < 1 || port > 65535)
+    if (! isPortNumber (port))
         return ConnectResult::refused;
 
     socket = SocketHandle (::socket (AF_INET, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0));

@@ -1,5 +1,7 @@
 #include "platform/UdpSocket.h"
 
+#include "platform/PortNumber.h"
+
 #include <arpa/inet.h>
 #include <cerrno>
 #include <netinet/in.h>
@@ -22,7 +24,8 @@ sockaddr_in socketAddress (std::uint32_t hostOrder, int port) noexcept
     return result;
 }
 
-bool isPort (int port) noexcept { return port >= 0 && port <= 65535; }
+// Port 0 asks the system for a free one.
+bool isPortToBind (int port) noexcept { return port == 0 || isPortNumber (port); }
 } // namespace
 
 bool UdpSocket::open()
@@ -39,7 +42,7 @@ bool UdpSocket::setOption (int level, int option, int value)
 
 bool UdpSocket::bind (std::uint32_t localAddress, int port)
 {
-    if (! isOpen() || ! isPort (port))
+    if (! isOpen() || ! isPortToBind (port))
         return false;
 
     const auto local = socketAddress (localAddress, port);
@@ -49,7 +52,7 @@ bool UdpSocket::bind (std::uint32_t localAddress, int port)
 bool UdpSocket::sendTo (const void* data, std::size_t size, Ipv4Address destination, int port)
 {
     // 0.0.0.0 would quietly mean this machine; a port of 0 reaches nobody.
-    if (! isOpen() || destination.hostOrder == 0 || port < 1 || port > 65535)
+    if (! isOpen() || destination.hostOrder == 0 || ! isPortNumber (port))
         return false;
 
     const auto target = socketAddress (destination.hostOrder, port);

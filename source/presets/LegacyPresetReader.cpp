@@ -1,7 +1,8 @@
 #include "presets/LegacyPresetReader.h"
 
 #include "presets/PresetFileReading.h"
-#include "processor/UntrustedText.h"
+#include "untrusted/NumberText.h"
+#include "untrusted/UntrustedText.h"
 
 #include <algorithm>
 #include <cstring>
@@ -51,7 +52,7 @@ std::optional<juce::String> findFragment (const juce::MemoryBlock& bytes)
         return std::nullopt;
 
     stop += std::strlen (fragmentEnd);
-    return Service::utf8Text (start, (size_t) (stop - start));
+    return utf8Text (start, (size_t) (stop - start));
 }
 
 const juce::XmlElement* firstChildNamed (const juce::XmlElement& parent, const char* name)
@@ -65,13 +66,8 @@ const juce::XmlElement* firstChildNamed (const juce::XmlElement& parent, const c
 
 float knobValueFrom (const juce::XmlElement& element)
 {
-    // The element's text is joined from all its pieces, so it is checked as a whole.
-    const auto text = element.getAllSubText();
-
-    if (hasOverlongExponent (text))
-        return 0.0f;
-
-    const auto value = (float) text.getDoubleValue() * knobMaximum;
+    // The element's text is joined from all its pieces, so it is read as a whole.
+    const auto value = (float) leadingNumber (element.getAllSubText()) * knobMaximum;
 
     if (! (value >= 0.0f)) // negative or not a number
         return 0.0f;

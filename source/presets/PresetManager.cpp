@@ -4,7 +4,7 @@
 #include "platform/UserFolders.h"
 #include "presets/PresetFileReading.h"
 #include "presets/PresetState.h"
-#include "processor/UntrustedText.h"
+#include "untrusted/UntrustedText.h"
 
 namespace Service
 {
@@ -160,19 +160,11 @@ bool PresetManager::loadPreset (const juce::String& name)
 
 juce::ValueTree PresetManager::readPresetTree (const juce::File& file) const
 {
-    const auto bytes = readPresetFileBytes (file);
+    auto xml = QAW::parseUntrustedXmlFile (file, maximumPresetFileBytes);
 
-    if (! bytes.has_value())
-        return {};
-
-    const auto text = utf8Text (static_cast<const char*> (bytes->getData()), bytes->getSize());
-
-    if (! text.has_value())
-        return {};
-
-    auto xml = QAW::parseUntrustedXml (*text);
-
-    if (xml == nullptr)
+    // Two children with one parameter's id: the parameter would show the first and a save
+    // would write both. The program never writes such a file; it counts as corrupted.
+    if (xml == nullptr || QAW::hasRepeatedChildAttribute (*xml, "id"))
         return {};
 
     removeTextElements (*xml);

@@ -1,7 +1,7 @@
 #include "presets/PresetState.h"
 
 #include "link/DeviceTreeIdentifiers.h"
-#include "processor/SafeParameters.h"
+#include "parameters/SafeParameters.h"
 
 namespace Service
 {
@@ -28,18 +28,27 @@ bool isNonAutomatableParameter (const juce::ValueTree& child, juce::AudioProcess
     return parameter != nullptr && ! parameter->isAutomatable();
 }
 
-void removeFirstChildOfEachRuntimeType (juce::ValueTree& tree)
+/** Every child of the type, not only the first: the device menu and the lookup of a chosen
+    unit's serial read the first list of units, so a file's own list left in front of the live
+    one would stand in for it, and a second list written out would carry the user's units into
+    a file that people share. */
+void removeChildrenOfType (juce::ValueTree& tree, const juce::Identifier& type)
+{
+    for (int i = tree.getNumChildren(); --i >= 0;)
+        if (tree.getChild (i).hasType (type))
+            tree.removeChild (i, nullptr);
+}
+
+void removeRuntimeChildren (juce::ValueTree& tree)
 {
     for (const auto& type : runtimeChildTypes())
-        if (auto child = tree.getChildWithName (type); child.isValid())
-            tree.removeChild (child, nullptr);
+        removeChildrenOfType (tree, type);
 }
 
 void stripManualOverrides (juce::ValueTree& tree)
 {
     for (auto child : tree)
-        if (auto flag = child.getChildWithName (ids::MANUAL_OVERRIDE); flag.isValid())
-            child.removeChild (flag, nullptr);
+        removeChildrenOfType (child, ids::MANUAL_OVERRIDE);
 }
 
 void removeNonAutomatableParams (juce::ValueTree& tree, juce::AudioProcessorValueTreeState& parameterState)
@@ -113,7 +122,7 @@ const juce::Array<juce::Identifier>& runtimeChildTypes()
 
 void sanitisePresetState (juce::ValueTree& tree, juce::AudioProcessorValueTreeState& parameterState)
 {
-    removeFirstChildOfEachRuntimeType (tree);
+    removeRuntimeChildren (tree);
 
     for (const auto& property : runtimePropertyIds())
         tree.removeProperty (property, nullptr);
@@ -137,7 +146,7 @@ juce::ValueTree mergeForLoading (const juce::ValueTree& fromFile, juce::AudioPro
             copy.removeProperty (property, nullptr);
     }
 
-    removeFirstChildOfEachRuntimeType (copy);
+    removeRuntimeChildren (copy);
     stripManualOverrides (copy);
     keepNonAutomatableParams (copy, live, parameterState);
     clampParameterValues (copy, parameterState);

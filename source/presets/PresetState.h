@@ -13,8 +13,8 @@ namespace Service
     preset, and never taken from one. Built once, shared by every instance. */
 [[nodiscard]] const juce::Array<juce::Identifier>& runtimePropertyIds();
 
-/** The child lists of the connection (units found, serials seen, device names); for each type
-    only the first child of that type is taken out of a tree. */
+/** The child lists of the connection (units found, serials seen, device names); every child of
+    these types is taken out of a tree, as are the unit's per-knob override flags. */
 [[nodiscard]] const juce::Array<juce::Identifier>& runtimeChildTypes();
 
 /** Takes the runtime part out of a copy of the device tree before it is written: runtime

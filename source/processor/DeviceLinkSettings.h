@@ -8,14 +8,9 @@ namespace QAW::DeviceLinkSettings
 inline constexpr const char* httpPortVariable = "QAW_DEVICE_HTTP_PORT";
 inline constexpr int defaultHttpPort = 80;
 
-/** The decimal integer that text begins with, read as the C library's atol reads it: leading
-    white space skipped, an optional sign, then digits up to the first other character; 0 when
-    there are none. A number too large for 64 bits saturates instead of wrapping. Lock-free and
+/** The port a text names: its leading integer (QAW::leadingInteger) when that is 1 to 65535,
+    otherwise 80. A null text (the variable is not set) gives 80 as well. Lock-free and
     allocation-free. */
-[[nodiscard]] long long leadingInteger (const char* text) noexcept;
-
-/** The port a text names: its leading integer when that is 1 to 65535, otherwise 80. A null
-    text (the variable is not set) gives 80 as well. */
 [[nodiscard]] int httpPortFromText (const char* text) noexcept;
 
 /** The port from QAW_DEVICE_HTTP_PORT, read now. */

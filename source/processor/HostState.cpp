@@ -3,7 +3,7 @@
 #include "link/DeviceTreeIdentifiers.h"
 #include "processor/DeviceSettingsFile.h"
 #include "processor/HostStateBlock.h"
-#include "processor/SafeParameters.h"
+#include "parameters/SafeParameters.h"
 #include "qaw_device_finder/DeviceFinder.h"
 
 // The host saves and restores each instance here, on a thread of its choosing. A save copies

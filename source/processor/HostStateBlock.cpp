@@ -1,6 +1,6 @@
 #include "processor/HostStateBlock.h"
 
-#include "processor/UntrustedText.h"
+#include "untrusted/UntrustedText.h"
 
 #include <cstring>
 
@@ -27,6 +27,13 @@ std::unique_ptr<juce::XmlElement> xmlFromStateBlock (const void* data, int sizeI
     if (length == 0 || ! juce::CharPointer_UTF8::isValidString (text, length))
         return nullptr;
 
-    return parseUntrustedXml (juce::String::fromUTF8 (text, length));
+    auto xml = parseUntrustedXml (juce::String::fromUTF8 (text, length));
+
+    // A parameter named twice would be restored from whichever element came last; the program
+    // never writes such a state.
+    if (xml != nullptr && hasRepeatedChildAttribute (*xml, "id"))
+        return nullptr;
+
+    return xml;
 }
 } // namespace QAW

@@ -2,7 +2,7 @@
 
 #include "link/DeviceTreeIdentifiers.h"
 #include "processor/ParameterIds.h"
-#include "processor/UntrustedText.h"
+#include "untrusted/UntrustedText.h"
 
 #include <cmath>
 

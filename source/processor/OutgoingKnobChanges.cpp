@@ -3,8 +3,8 @@
 #include "link/DeviceTreeIdentifiers.h"
 #include "link/MessageThread.h"
 #include "platform/MonotonicClock.h"
-#include "processor/DeviceLinkSettings.h"
 #include "processor/ParameterIds.h"
+#include "untrusted/NumberText.h"
 
 namespace QAW
 {
@@ -18,7 +18,7 @@ void PluginProcessor::parameterChanged (const juce::String& parameterID, float n
     if (parameterID == ParameterIds::deviceStyleGreen)
         return;
 
-    const auto index = DeviceLinkSettings::leadingInteger (parameterID.toRawUTF8());
+    const auto index = leadingInteger (parameterID.toRawUTF8());
 
     if (index < 0 || index >= numKnobs)
         return;

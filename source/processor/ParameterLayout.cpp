@@ -1,7 +1,7 @@
 #include "processor/PluginProcessor.h"
 
 #include "processor/ParameterIds.h"
-#include "processor/SafeParameters.h"
+#include "parameters/SafeParameters.h"
 
 namespace QAW
 {

@@ -5,7 +5,7 @@
 #include "link/DeviceTreeIdentifiers.h"
 #include "link/UDPReceiver.h"
 #include "presets/LegacyPresetReader.h"
-#include "processor/SafeParameters.h"
+#include "parameters/SafeParameters.h"
 #include "processor/IdentifyBlinker.h"
 #include "qaw_broadcast/Broadcast.h"
 #include "qaw_device_finder/DeviceFinder.h"

@@ -1,6 +1,7 @@
 #include "editor/WindowFixture.h"
 
 #include "editor/WrappedOVLEditor.h"
+#include "support/HostileText.h"
 
 #include <limits>
 
@@ -106,5 +107,48 @@ TEST_F (ScalingWrapper, ScalesTheContentToTheWidthAndRemembersIt)
         auto next = open();
         EXPECT_EQ (next->getWidth(), c.nextWidth);
         EXPECT_EQ (next->getHeight(), c.nextHeight);
+    }
+}
+
+TEST_F (ScalingWrapper, TakesAHostileSettingsFileForACorruptedOne)
+{
+    using namespace HostileText;
+    const juce::String stored = "<VALUE name=\"scaleFactor\" val=\"2.0\"/>";
+    const auto escaped = [] (const juce::String& text)
+    {
+        return text.replace ("&", "&amp;").replace ("<", "&lt;").replace (">", "&gt;").replace ("\"", "&quot;");
+    };
+
+    const struct
+    {
+        const char* what;
+        juce::String text;
+    } cases[] = {
+        { "elements nested without end", "<PROPERTIES>" + stored + nestedElements (200000) + "</PROPERTIES>" },
+        { "an entity loop", entityLoop ("PROPERTIES") },
+        { "a defined entity", definedEntity ("PROPERTIES", stored) },
+        { "an undefined entity holding a value", "<PROPERTIES>" + undefinedEntityHolding (stored) + "</PROPERTIES>" },
+        // The framework reads every stored value as XML again when it saves the file.
+        { "a stored value holding an entity loop",
+          "<PROPERTIES>" + stored + "<VALUE name=\"other\" val=\"" + escaped (entityLoop ("a")) + "\"/></PROPERTIES>" },
+        { "a stored value nested too deep",
+          "<PROPERTIES>" + stored + "<VALUE name=\"other\" val=\"" + escaped (nestedElements (1000)) + "\"/></PROPERTIES>" },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.what);
+        ASSERT_TRUE (settingsFile().getParentDirectory().createDirectory());
+        ASSERT_TRUE (settingsFile().replaceWithText (c.text));
+
+        {
+            auto wrapper = open();
+            EXPECT_EQ (wrapper->getWidth(), 1140) << "opens at the default scale";
+            wrapper->setSize (570, 123);
+        }
+
+        // The file was replaced by a sound one, which the next window reads.
+        EXPECT_EQ (storedScale(), "0.5");
+        EXPECT_EQ (open()->getWidth(), 570);
     }
 }

@@ -95,6 +95,16 @@ QAW::PluginProcessor& processorUnderTest()
     return *processor;
 }
 
+std::vector<float> parameterValues (QAW::PluginProcessor& processor)
+{
+    std::vector<float> values;
+
+    for (auto* parameter : processor.getParameters())
+        values.push_back (parameter->getValue());
+
+    return values;
+}
+
 bool settleAfterInput()
 {
     static std::uint64_t inputs = 0;

@@ -2,6 +2,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <vector>
 
 #include <juce_core/juce_core.h>
 
@@ -36,6 +37,9 @@ void runPostedMessages();
 /** The one processor a target drives, made on first use inside a private network namespace,
     with a scratch home and the framework running. */
 QAW::PluginProcessor& processorUnderTest();
+
+/** Every parameter's normalised value, in the host's order: what the host and the window show. */
+std::vector<float> parameterValues (QAW::PluginProcessor& processor);
 
 /** After each input to processorUnderTest: every parameter must still be inside its normalised
     range; and now and then what was posted to the message thread runs, as a host's message loop

@@ -22,6 +22,12 @@ TEST (Ipv4Address, AcceptsOnlyPlainDottedQuads)
         { "host.example", false, 0 },
         { "1..2.3", false, 0 },
         { "1234.0.0.1", false, 0 },
+        { "....", false, 0 },
+        { "1.2.3.00", false, 0 },
+        { "1.2.3.4.", false, 0 },
+        { "-1.2.3.4", false, 0 },
+        { "+1.2.3.4", false, 0 },
+        { "0x1.2.3.4", false, 0 },
     };
 
     for (const auto& c : cases)

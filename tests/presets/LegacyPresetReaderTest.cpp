@@ -3,6 +3,7 @@
 #include "presets/LegacyPresetReader.h"
 #include "presets/PresetFileReading.h"
 #include "processor/PluginProcessor.h"
+#include "support/HostileText.h"
 #include "support/ScopedEnvironment.h"
 
 #include <map>
@@ -100,6 +101,32 @@ TEST (LegacyPresetReader, MapsTheOlderKnobsAndRefusesEverythingElse)
         EXPECT_EQ (result.getType().toString(), "OVL");
         EXPECT_EQ (valuesOf (result), *c.expected);
     }
+}
+
+TEST (LegacyPresetReader, RefusesAHostileFragmentAndReadsTheNextFile)
+{
+    using namespace HostileText;
+
+    const struct
+    {
+        const char* what;
+        juce::String fragment;
+    } cases[] = {
+        { "elements nested without end", "<Root><Knob0>1</Knob0>" + nestedElements (200000) + "</Root>" },
+        { "an undefined entity holding a knob", "<Root>" + undefinedEntityHolding ("<Knob0>1</Knob0>") + "</Root>" },
+    };
+
+    TestSupport::TemporaryFolder folder;
+    const auto file = folder.get().getChildFile ("old.fxb");
+
+    for (const auto& c : cases)
+    {
+        ASSERT_TRUE (file.replaceWithText (c.fragment));
+        EXPECT_FALSE (QAW::loadLegacyPreset (file, startingState()).isValid()) << c.what;
+    }
+
+    ASSERT_TRUE (file.replaceWithText ("<Root><Knob0>1</Knob0></Root>"));
+    EXPECT_EQ (valuesOf (QAW::loadLegacyPreset (file, startingState())), migrated ({ { "2", 255.0 } }));
 }
 
 TEST (LegacyPresetReader, RefusesWhatIsNotAReadableFile)

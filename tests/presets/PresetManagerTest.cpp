@@ -2,6 +2,7 @@
 
 #include "link/DeviceTreeIdentifiers.h"
 #include "presets/PresetState.h"
+#include "support/HostileText.h"
 
 namespace PresetTests
 {
@@ -38,11 +39,14 @@ TEST_F (PresetManagerTest, SavesWithoutTheRuntimePartAndLoadsItBack)
         tree.setProperty (property, "live-" + juce::String (++counter), nullptr);
 
     tree.getChildWithName (ids::DEVICE_IP_LIST).appendChild (unitList ({ { "10.0.0.2", "S2" } }).getChild (0).createCopy(), nullptr);
-    // The processor's device link may have made some of these lists already; a second one of a
-    // kind would rightly be kept in the file.
-    tree.getOrCreateChildWithName (ids::SERIAL_ARRAY, nullptr);
-    tree.getOrCreateChildWithName (ids::DNAME_ARRAY, nullptr);
-    tree.getChildWithProperty ("id", "3").appendChild (juce::ValueTree (ids::MANUAL_OVERRIDE, { { ids::MANUAL_OVERRIDE, true } }), nullptr);
+    // Two of each kind, as a tree loaded from an older program's preset could hold them: none
+    // goes into the file.
+    for (const auto& type : Service::runtimeChildTypes())
+        for (int copies = 0; copies < 2; ++copies)
+            tree.appendChild (type == ids::DEVICE_IP_LIST ? unitList ({ { "10.0.0.3", "S3" } }) : juce::ValueTree (type), nullptr);
+
+    for (int copies = 0; copies < 2; ++copies)
+        tree.getChildWithProperty ("id", "3").appendChild (juce::ValueTree (ids::MANUAL_OVERRIDE, { { ids::MANUAL_OVERRIDE, true } }), nullptr);
     tree.setProperty (ids::COMP, 7, nullptr);
     tree.setProperty ("ARBITRATION_REASON", "absent unit", nullptr);
 
@@ -131,10 +135,12 @@ TEST_F (PresetManagerTest, LoadKeepsTheLiveRuntimeStateAndTheCurrentUnitList)
     writePresetFile ("Foreign.fxb",
                      "<OVL presetName=\"Something else\" DEVICE_IP=\"10.9.9.9\" SERIAL=\"FILESERIAL\" CONNECTION=\"1\""
                      " SLAVE_INDEX=\"3\" COMP=\"9\">"
-                     "<PARAM id=\"2\" value=\"100\"><MANUAL_OVERRIDE MANUAL_OVERRIDE=\"1\"/></PARAM>"
+                     "<PARAM id=\"2\" value=\"100\"><MANUAL_OVERRIDE MANUAL_OVERRIDE=\"1\"/><MANUAL_OVERRIDE MANUAL_OVERRIDE=\"1\"/></PARAM>"
                      "<PARAM id=\"ovl_style_green\" value=\"1\"/>"
-                     "<DEVICE_IP_LIST><DEVICE_IP DEVICE_IP=\"10.9.9.9\" SERIAL=\"FILESERIAL\"/></DEVICE_IP_LIST>"
+                     "<DEVICE_IP_LIST><DEVICE_IP DEVICE_IP=\"203.0.113.9\" SERIAL=\"FILESERIAL\"/></DEVICE_IP_LIST>"
+                     "<DEVICE_IP_LIST><DEVICE_IP DEVICE_IP=\"203.0.113.9\" SERIAL=\"FILESERIAL\"/></DEVICE_IP_LIST>"
                      "<SERIAL_ARRAY/><SERIAL_ARRAY><SERIAL_ARRAY_ITEM SERIAL=\"SECOND\"/></SERIAL_ARRAY>"
+                     "<DNAME_ARRAY/><DNAME_ARRAY/>"
                      "text content that loading ignores"
                      "</OVL>");
 
@@ -155,14 +161,24 @@ TEST_F (PresetManagerTest, LoadKeepsTheLiveRuntimeStateAndTheCurrentUnitList)
     EXPECT_EQ (knob ("ovl_style_green"), 0.0f);
     EXPECT_FALSE (loaded.getChildWithProperty ("id", "2").getChildWithName (ids::MANUAL_OVERRIDE).isValid());
 
+    // Of the lists of units, serials and names only the live list of units is there: the device
+    // menu reads the first list, and lists units this program found, never a file's.
+    juce::StringArray childTypes;
+
+    for (const auto& child : loaded)
+        if (! child.hasType ("PARAM"))
+            childTypes.add (child.getType().toString());
+
+    EXPECT_EQ (childTypes.joinIntoString (","), "DEVICE_IP_LIST");
     const auto units = loaded.getChildWithName (ids::DEVICE_IP_LIST);
     ASSERT_EQ (units.getNumChildren(), 2);
+    EXPECT_EQ (units.getChild (0).getProperty (ids::DEVICE_IP).toString(), "10.0.0.5");
     EXPECT_EQ (units.getChild (1).getProperty (ids::SERIAL).toString(), "OTHER");
 
-    // Only the first child of each runtime type is taken out of a file.
-    const auto serials = loaded.getChildWithName (ids::SERIAL_ARRAY);
-    ASSERT_TRUE (serials.isValid());
-    EXPECT_EQ (serials.getChild (0).getProperty (ids::SERIAL).toString(), "SECOND");
+    // Nor does a save afterwards carry any of them into a file.
+    ASSERT_TRUE (manager.savePreset ("Shared"));
+    const auto shared = folder().getChildFile ("Shared.fxb").loadFileAsString();
+    EXPECT_FALSE (shared.contains ("10.0.0.") || shared.contains ("203.0.113.9") || shared.contains ("SERIAL")) << shared;
 }
 
 TEST_F (PresetManagerTest, ClampsLoadedValuesIntoTheirRange)
@@ -290,6 +306,55 @@ TEST_F (PresetManagerTest, ReportsFailuresWithTheirTitleAndText)
 
     manager.onError = nullptr;
     EXPECT_FALSE (manager.loadPreset ("Broken"));
+}
+
+TEST_F (PresetManagerTest, RefusesHostileFilesAsCorruptedAndLoadsTheNextOne)
+{
+    using namespace HostileText;
+    const juce::String preDelay = "<PARAM id=\"2\" value=\"200\"/>";
+
+    const struct
+    {
+        const char* what;
+        juce::String text;
+    } cases[] = {
+        { "elements nested without end", "<OVL>" + preDelay + nestedElements (200000) + "</OVL>" },
+        { "an entity loop", entityLoop ("OVL") },
+        { "a defined entity", definedEntity ("OVL", preDelay) },
+        { "an undefined entity holding a parameter", "<OVL>" + undefinedEntityHolding (preDelay) + "</OVL>" },
+        // The parameter would show 10 while every later save wrote 200.
+        { "a value twice", "<OVL><PARAM id=\"2\" value=\"10.0\" value=\"200.0\"/></OVL>" },
+        // Pre-Delay's value would be saved under Density's id.
+        { "an id twice in one element", "<OVL><PARAM id=\"2\" id=\"4\" value=\"200\"/></OVL>" },
+        { "one parameter in two elements", "<OVL>" + preDelay + "<PARAM id=\"2\" value=\"10\"/></OVL>" },
+        { "one parameter in elements of two kinds", "<OVL><OTHER id=\"2\" value=\"10\"/>" + preDelay + "</OVL>" },
+    };
+
+    savePresets ({ "Kept" });
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.what);
+        messages.clear();
+        setKnob ("2", 33.0f);
+        writePresetFile ("Hostile.fxb", c.text);
+
+        EXPECT_FALSE (manager.loadPreset ("Hostile"));
+        EXPECT_EQ (messages, (std::vector<Message> { { "Preset could not be loaded", "\"Hostile\"" + corruptText } }));
+        EXPECT_EQ (knob ("2"), 33.0f);
+        EXPECT_EQ (current(), "Kept");
+    }
+
+    writePresetFile ("Hostile.fxb", "<OVL>" + preDelay + "</OVL>");
+    ASSERT_TRUE (manager.loadPreset ("Hostile"));
+    EXPECT_EQ (knob ("2"), 200.0f);
+
+    // What the window shows is what the next save writes.
+    setKnob ("2", 100.0f);
+    ASSERT_TRUE (manager.savePreset ("Turned"));
+    const auto saved = readXml (folder().getChildFile ("Turned.fxb"));
+    ASSERT_NE (saved, nullptr);
+    EXPECT_EQ (saved->getChildByAttribute ("id", "2")->getDoubleAttribute ("value"), 100.0);
 }
 
 TEST_F (PresetManagerTest, RefusesNamesThatLeaveThePresetFolder)

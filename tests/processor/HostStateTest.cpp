@@ -1,5 +1,6 @@
 #include "processor/ConnectionScenarioSupport.h"
 #include "processor/DeviceSettingsFile.h"
+#include "support/HostileText.h"
 
 #include <future>
 
@@ -178,6 +179,62 @@ TEST (HostState, ASaveOffTheMessageThreadFollowsTheTreeAfterAPresetLoad)
     ASSERT_NE (xml, nullptr);
     EXPECT_EQ (xml->getIntAttribute (ids::COMP.toString()), 2);
     EXPECT_EQ (xml->getStringAttribute (ids::DEVICE_IP.toString()), "192.0.2.9");
+}
+
+/** A state block as copyXmlToBinary makes it, around any text: the magic number, the text's
+    length, the text and its terminating zero. */
+juce::MemoryBlock stateBlock (const juce::String& xmlText)
+{
+    juce::MemoryOutputStream out;
+    out.writeInt (0x21324356);
+    out.writeInt ((int) xmlText.getNumBytesAsUTF8() + 1);
+    out << xmlText;
+    out.writeByte (0);
+    return out.getMemoryBlock();
+}
+
+TEST (HostState, RefusesAHostileStateAndRestoresTheNextOne)
+{
+    using namespace HostileText;
+    const juce::String preDelay = "<PARAM id=\"2\" value=\"200\"/>";
+
+    const struct
+    {
+        const char* what;
+        juce::String xml;
+    } cases[] = {
+        { "elements nested without end", "<OVL SERIAL=\"77\">" + preDelay + nestedElements (200000) + "</OVL>" },
+        { "an entity loop", entityLoop ("OVL") },
+        { "a defined entity", definedEntity ("OVL", preDelay) },
+        { "an undefined entity holding a parameter", "<OVL SERIAL=\"77\">" + undefinedEntityHolding (preDelay) + "</OVL>" },
+        { "a value twice", "<OVL SERIAL=\"77\"><PARAM id=\"2\" value=\"200\" value=\"10\"/></OVL>" },
+        { "a serial twice", "<OVL SERIAL=\"77\" SERIAL=\"78\">" + preDelay + "</OVL>" },
+        { "an id twice in one element", "<OVL SERIAL=\"77\"><PARAM id=\"4\" id=\"2\" value=\"200\"/></OVL>" },
+        { "one parameter in two elements", "<OVL SERIAL=\"77\">" + preDelay + "<PARAM id=\"2\" value=\"10\"/></OVL>" },
+    };
+
+    QAW::PluginProcessor processor;
+    auto* parameter = processor.apvts.getParameter ("2");
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.what);
+        parameter->setValueNotifyingHost (parameter->convertTo0to1 (100.0f));
+
+        const auto hostile = stateBlock (c.xml);
+        processor.setStateInformation (hostile.getData(), (int) hostile.getSize());
+
+        // Refused as a block that is no state of this program: nothing changed.
+        EXPECT_EQ (processor.apvts.getRawParameterValue ("2")->load(), 100.0f);
+        EXPECT_EQ (processor.getHeldSerial(), "");
+        EXPECT_FALSE (processor.isLinkReady());
+    }
+
+    const auto sound = stateBlock ("<OVL SERIAL=\"77\">" + preDelay + "</OVL>");
+    processor.setStateInformation (sound.getData(), (int) sound.getSize());
+    EXPECT_EQ (processor.apvts.getRawParameterValue ("2")->load(), 200.0f);
+    EXPECT_EQ (processor.getHeldSerial(), "77");
+    EXPECT_TRUE (processor.isLinkReady());
 }
 
 struct SettingsFileCase

@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
 #include "processor/UnitRig.h"
+#include "support/HostileText.h"
+#include "untrusted/UntrustedText.h"
 
 #include <array>
 #include <optional>
@@ -164,6 +166,44 @@ TEST (IncomingUnitData, TheUnitsValuesMoveTheParametersOnlyWhenTheyShould)
     // Nothing the unit set went back to it.
     pumpFor (100);
     EXPECT_TRUE (unit->knobRequests().empty());
+}
+
+TEST (IncomingUnitData, AHostileDatagramChangesNothingAndTheNextOneIsFollowed)
+{
+    using HostileText::repeated;
+    Environment environment;
+    auto unit = startUnit ("127.0.0.1", "1111111111");
+
+    // Each fits one datagram; the unit's address is all it takes to send them.
+    const struct
+    {
+        const char* what;
+        juce::String datagram;
+    } cases[] = {
+        { "arrays opened without end in the knobs", "{\"knobs\": " + repeated ("[", 65000) + "]], \"comp\": 1}" },
+        { "objects opened without end before the knobs",
+          "{\"x\": " + repeated ("{\"a\":", 13000) + " \"knobs\": [[1,0,0,0,0],[50,0,0,0,1]], \"comp\": 2}" },
+        { "arrays opened without end in the comp", "{\"x\": [[0]], \"comp\": " + repeated ("[", 65000) + "}" },
+        { "objects nested one level too deep beside sound knobs",
+          "{\"x\": " + HostileText::nestedObjects (QAW::maximumJsonDepth) + ", \"knobs\": [[1,0,0,0,0],[50,0,0,0,1]], \"comp\": 4}" },
+    };
+
+    QAW::PluginProcessor processor;
+    ASSERT_TRUE (attach (processor, "127.0.0.1", true));
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.what);
+        ASSERT_LE (c.datagram.getNumBytesAsUTF8(), (size_t) 65507);
+        ASSERT_TRUE (deliver (*unit, processor, c.datagram));
+
+        EXPECT_EQ (valuesOf (processor), Values {});
+        EXPECT_TRUE ((bool) processor.apvts.state[ids::PLUGIN_INIT]) << "the first synchronisation still waits";
+    }
+
+    ASSERT_TRUE (deliver (*unit, processor, R"({"knobs": [[1,0,0,0,0],[50,0,0,0,1]], "comp": 5})"));
+    EXPECT_EQ (valuesOf (processor), (Values { 1, 50, 0, 0, 0, 0, 0, 0 }));
+    EXPECT_FALSE ((bool) processor.apvts.state[ids::PLUGIN_INIT]);
 }
 
 TEST (IncomingUnitData, EachInstanceFollowsItsOwnUnit)

@@ -92,6 +92,21 @@ TEST (ParameterSet, KnobValuesAreClampedAndSnappedWhateverArrives)
     }
 }
 
+TEST (ParameterSet, KnobTextFromTheHostIsReadLikeEveryOtherNumber)
+{
+    QAW::PluginProcessor processor;
+    const auto& knob = parameter (processor, "3");
+
+    struct Case { const char* text; float expected; };
+    const Case cases[] = {
+        { "127.5", 127.5f }, { " 64 dB", 64.0f }, { "1e2", 100.0f }, { "1e400", 255.0f }, { "-3", 0.0f }, { "loud", 0.0f },
+        { "1e99999999999", 0.0f }, // an exponent the framework's reader would overflow on
+    };
+
+    for (const auto& c : cases)
+        EXPECT_EQ (knob.convertFrom0to1 (knob.getValueForText (c.text)), c.expected) << c.text;
+}
+
 TEST (ParameterSet, NonFiniteNormalisedValuesFromTheHostNeverComeBack)
 {
     QAW::PluginProcessor processor;

@@ -35,7 +35,7 @@ extern "C" int LLVMFuzzerInitialize (int*, char***)
 
 extern "C" int LLVMFuzzerTestOneInput (const std::uint8_t* data, std::size_t size)
 {
-    if (size > 1 << 20)
+    if (size > 4 << 20)
         return -1;
 
     if (! legacyFile.replaceWithData (data, size))

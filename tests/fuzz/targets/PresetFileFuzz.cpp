@@ -1,5 +1,7 @@
 // A preset file in the shared preset folder, loaded by name the way the preset strip does it.
-// Files that are not presets of the current layout go on to the older layout's reader.
+// Files that are not presets of the current layout go on to the older layout's reader. Whatever
+// a load took, saving it as a preset and loading that again must give the very same values:
+// what the window shows is what a save keeps.
 
 #include "FuzzSupport.h"
 
@@ -22,17 +24,25 @@ extern "C" int LLVMFuzzerInitialize (int*, char***)
 
 extern "C" int LLVMFuzzerTestOneInput (const std::uint8_t* data, std::size_t size)
 {
-    if (size > 1 << 20)
+    if (size > 4 << 20)
         return -1;
 
     if (! presetFile.replaceWithData (data, size))
         fuzzing::fail ("could not write the preset file");
 
     auto& processor = fuzzing::processorUnderTest();
+    auto& presets = processor.getPresetManager();
     const auto type = processor.apvts.state.getType();
 
-    if (processor.getPresetManager().loadPreset ("fuzzed"))
+    if (presets.loadPreset ("fuzzed"))
+    {
         fuzzing::check (processor.apvts.state.hasType (type), "a loaded preset replaced the device tree's type");
+
+        const auto loaded = fuzzing::parameterValues (processor);
+        fuzzing::check (presets.savePreset ("saved again"), "a loaded preset could not be saved");
+        fuzzing::check (presets.loadPreset ("saved again"), "a saved preset could not be loaded");
+        fuzzing::check (fuzzing::parameterValues (processor) == loaded, "a saved preset loads other values");
+    }
 
     fuzzing::settleAfterInput();
     return 0;

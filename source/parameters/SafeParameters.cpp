@@ -1,4 +1,6 @@
-#include "processor/SafeParameters.h"
+#include "parameters/SafeParameters.h"
+
+#include "untrusted/NumberText.h"
 
 #include <cmath>
 
@@ -43,7 +45,11 @@ juce::NormalisableRange<float> KnobParameter::makeRange (float minValue, float m
 
 KnobParameter::KnobParameter (const juce::ParameterID& id, const juce::String& name,
                               float minValue, float maxValue, float defaultValue)
-    : juce::AudioParameterFloat (id, name, makeRange (minValue, maxValue), defaultValue)
+    : juce::AudioParameterFloat (id, name, makeRange (minValue, maxValue), defaultValue,
+                                 // A value typed in the host: read as the framework reads it, but
+                                 // never with an exponent its reader would overflow on.
+                                 juce::AudioParameterFloatAttributes().withValueFromStringFunction (
+                                     [] (const juce::String& text) { return (float) QAW::leadingNumber (text); }))
 {
 }
 

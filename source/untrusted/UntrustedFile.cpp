@@ -1,18 +1,20 @@
-#include "presets/PresetFileReading.h"
+#include "untrusted/UntrustedFile.h"
+
+#include "untrusted/UntrustedText.h"
 
 #include <cstring>
 #include <limits>
 
-namespace Service
+namespace QAW
 {
-std::optional<juce::MemoryBlock> readPresetFileBytes (const juce::File& file)
+std::optional<juce::MemoryBlock> readWholeFile (const juce::File& file, juce::int64 maximumBytes)
 {
     if (file.getFullPathName().isEmpty() || ! file.existsAsFile())
         return std::nullopt;
 
     const auto size = file.getSize();
 
-    if (size > maximumPresetFileBytes)
+    if (size > maximumBytes)
         return std::nullopt;
 
     juce::FileInputStream in (file);
@@ -48,4 +50,19 @@ std::optional<juce::String> utf8Text (const char* data, size_t size)
 
     return juce::String::fromUTF8 (data, (int) size);
 }
-} // namespace Service
+
+std::unique_ptr<juce::XmlElement> parseUntrustedXmlFile (const juce::File& file, juce::int64 maximumBytes)
+{
+    const auto bytes = readWholeFile (file, maximumBytes);
+
+    if (! bytes.has_value())
+        return nullptr;
+
+    const auto text = utf8Text (static_cast<const char*> (bytes->getData()), bytes->getSize());
+
+    if (! text.has_value())
+        return nullptr;
+
+    return parseUntrustedXml (*text);
+}
+} // namespace QAW

@@ -1,4 +1,8 @@
-#include "processor/UntrustedText.h"
+#include "untrusted/UntrustedText.h"
+
+#include "untrusted/XmlShape.h"
+
+#include <set>
 
 namespace QAW
 {
@@ -22,6 +26,48 @@ bool hasOverlongDigitRun (const juce::String& text)
 
         if (run > maximumIntegerDigits)
             return true;
+    }
+
+    return false;
+}
+
+/** True when arrays and objects nest deeper than the limit anywhere before the reader would
+    stop. Strings are skipped as the reader reads them (either quote, a backslash takes the next
+    character); a closing bracket without an opening one ends the scan, as the reader fails there. */
+bool nestsTooDeep (const juce::String& text, int maximumDepth)
+{
+    int depth = 0;
+    juce::juce_wchar quote = 0;
+
+    for (auto p = text.getCharPointer(); ! p.isEmpty(); ++p)
+    {
+        const auto c = *p;
+
+        if (quote != 0)
+        {
+            if (c == '\\')
+            {
+                if ((++p).isEmpty())
+                    return false;
+            }
+            else if (c == quote)
+            {
+                quote = 0;
+            }
+        }
+        else if (c == '"' || c == '\'')
+        {
+            quote = c;
+        }
+        else if (c == '[' || c == '{')
+        {
+            if (++depth > maximumDepth)
+                return true;
+        }
+        else if ((c == ']' || c == '}') && --depth < 0)
+        {
+            return false;
+        }
     }
 
     return false;
@@ -78,22 +124,11 @@ bool hasOverlongExponent (const juce::String& text)
 
 std::unique_ptr<juce::XmlElement> parseUntrustedXml (const juce::String& text)
 {
-    auto rest = text.trimStart();
-
-    if (rest.startsWith ("<?xml"))
-    {
-        const auto declarationEnd = rest.indexOf ("?>");
-
-        if (declarationEnd < 0)
-            return nullptr;
-
-        rest = rest.substring (declarationEnd + 2);
-    }
-
-    if (rest.contains ("<?"))
+    if (! hasSafeXmlShape (text))
         return nullptr;
 
-    // Checked once parsed: entities in the text may spell the exponent's letter.
+    // Checked once parsed: entities in the text may spell the exponent's letter. The recursion
+    // here is bounded by the shape's depth.
     auto xml = juce::parseXML (text);
 
     if (xml != nullptr && holdsOverlongExponent (*xml))
@@ -104,9 +139,24 @@ std::unique_ptr<juce::XmlElement> parseUntrustedXml (const juce::String& text)
 
 juce::var parseUntrustedJson (const juce::String& text)
 {
-    if (hasOverlongDigitRun (text) || hasOverlongExponent (text))
+    if (nestsTooDeep (text, maximumJsonDepth) || hasOverlongDigitRun (text) || hasOverlongExponent (text))
         return {};
 
     return juce::JSON::parse (text);
+}
+
+bool hasRepeatedChildAttribute (const juce::XmlElement& parent, const juce::String& attributeName)
+{
+    std::set<juce::String> seen;
+
+    for (const auto* child : parent.getChildIterator())
+    {
+        const auto value = child->getStringAttribute (attributeName);
+
+        if (value.isNotEmpty() && ! seen.insert (value).second)
+            return true;
+    }
+
+    return false;
 }
 } // namespace QAW

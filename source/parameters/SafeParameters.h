@@ -9,7 +9,8 @@ namespace QAW
     Hosts, saved states and presets are outside input: a NaN or infinite value handed to the
     framework's float parameter would be stored and echoed back to the host. The range used here
     maps exactly like the framework's linear range for finite values, clamps infinities to the
-    ends and turns NaN into the range start before any conversion happens.
+    ends and turns NaN into the range start before any conversion happens. Text the host hands
+    over is read with the program's one number reader (QAW::leadingNumber).
 */
 class KnobParameter final : public juce::AudioParameterFloat
 {

@@ -1,0 +1,24 @@
+#pragma once
+
+#include <juce_core/juce_core.h>
+
+#include <memory>
+#include <optional>
+
+namespace QAW
+{
+/** Files anyone may have written or swapped (presets from others, the window's settings file),
+    read without trusting their size, their encoding or their XML. Any thread. */
+
+/** The whole content of a file that exists, is a file and is no larger than maximumBytes;
+    nothing when it cannot be read completely. The bytes are raw: a NUL byte is content. */
+[[nodiscard]] std::optional<juce::MemoryBlock> readWholeFile (const juce::File& file, juce::int64 maximumBytes);
+
+/** UTF-8 bytes as text; nothing when they are not valid UTF-8 (a leading byte-order mark is
+    skipped). Decoding stops at the first NUL byte, as the framework's strings do. */
+[[nodiscard]] std::optional<juce::String> utf8Text (const char* data, size_t size);
+
+/** The XML of a whole file, read as readWholeFile, utf8Text and parseUntrustedXml read it;
+    nullptr when any of them refuses it. */
+[[nodiscard]] std::unique_ptr<juce::XmlElement> parseUntrustedXmlFile (const juce::File& file, juce::int64 maximumBytes);
+} // namespace QAW

@@ -1,0 +1,48 @@
+#pragma once
+
+#include <juce_core/juce_core.h>
+
+#include <memory>
+
+namespace QAW
+{
+/** The framework's XML and JSON readers for text that comes from outside (the unit's data, host
+    state blocks, preset files, the window's settings file), kept away from what they cannot
+    take. A refusal looks like text that does not parse. Any thread.
+
+    - Both readers recurse once per level of nesting, without a limit: a datagram of tens of
+      thousands of "[" or a file of as many nested elements overflows the stack. Deeper text
+      than maximumJsonDepth or maximumXmlDepth is refused before either reader sees it.
+    - The XML reader expands entities from a document type by calling itself without end, and
+      reads unknown entity names back in as elements: XML with a document type, or with any
+      entity reference but the predefined ones and character references, is refused (see
+      hasSafeXmlShape).
+    - A processing instruction ("<?...?>") inside an element, followed by text, sends the XML
+      reader into an endless loop. What this program writes carries at most the one leading XML
+      declaration, so XML with any other "<?" is refused.
+    - An element with an attribute twice keeps both copies; readers see the first, writers keep
+      the last. Such XML is refused.
+    - The number reader behind String::getDoubleValue, getDoubleAttribute and the JSON reader
+      gathers an exponent in an int without a check: ten or more digits overflow it (undefined
+      behaviour). XML whose attributes or text hold such a number, and JSON that does, is refused.
+    - The JSON reader gathers an integer's digits in 64 bits without a check: JSON with a run of
+      more than 18 digits is refused. No number the unit writes comes near either length. */
+
+/** Arrays and objects nested in one another that outside JSON may hold. The unit's datagrams
+    nest three deep ({"knobs": [[...]]}). */
+inline constexpr int maximumJsonDepth = 64;
+
+/** True when text holds an exponent of more than nine significant digits behind a mantissa.
+    Text joined from several pieces (XmlElement::getAllSubText) must be checked once joined. */
+bool hasOverlongExponent (const juce::String& text);
+
+/** juce::parseXML, or nullptr for text it cannot take safely. */
+std::unique_ptr<juce::XmlElement> parseUntrustedXml (const juce::String& text);
+
+/** juce::JSON::parse, or a void var for text it cannot take safely. */
+juce::var parseUntrustedJson (const juce::String& text);
+
+/** True when two child elements of parent carry the same non-empty value of the attribute:
+    a tree taking them would bind one of them and save both. */
+bool hasRepeatedChildAttribute (const juce::XmlElement& parent, const juce::String& attributeName);
+} // namespace QAW

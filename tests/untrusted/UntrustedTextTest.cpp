@@ -1,0 +1,114 @@
+#include <gtest/gtest.h>
+#include <juce_data_structures/juce_data_structures.h>
+
+#include "support/HostileText.h"
+#include "untrusted/UntrustedText.h"
+#include "untrusted/XmlShape.h"
+
+// The limits of the readers of outside text: what they refuse, and that what this program
+// writes itself always passes. Each reader's own table (host state, presets, datagrams, the
+// window's settings) shows the refusal where it matters.
+
+namespace
+{
+using namespace HostileText;
+
+TEST (UntrustedXml, TakesBackEveryTreeTheProgramWrites)
+{
+    // Property texts the writer has to escape, as a unit's name, a preset's name or a serial
+    // could hold them.
+    const juce::String awkward[] = { "plain", "a & b", "<tag/>", "quote \" and 'apostrophe'", "line\r\nbreak\ttab",
+                                     "control \x01 \x1f", juce::CharPointer_UTF8 ("Gr\xc3\xbc\xc3\x9f\x65 \xe2\x82\xac \xf0\x9f\x8e\x9b"),
+                                     "]]> --> <!-- <?x?>", "&amp; &#10;",
+                                     juce::String::charToString (0xd800) + juce::String::charToString (0x1fffff) };
+
+    juce::ValueTree tree ("OVL");
+    juce::ValueTree list ("DEVICE_IP_LIST");
+    tree.appendChild (list, nullptr);
+
+    for (int i = 0; i < (int) std::size (awkward); ++i)
+    {
+        tree.setProperty ("p" + juce::String (i), awkward[i], nullptr);
+        juce::ValueTree param ("PARAM", { { "id", i }, { "value", 0.01 * i } });
+        param.appendChild (juce::ValueTree ("MANUAL_OVERRIDE", { { "MANUAL_OVERRIDE", i % 2 == 0 } }), nullptr);
+        tree.appendChild (param, nullptr);
+        list.appendChild (juce::ValueTree ("DEVICE_IP", { { "DEVICE_IP", "192.0.2." + juce::String (i) }, { "SERIAL", awkward[i] } }), nullptr);
+    }
+
+    for (const auto& format : { juce::XmlElement::TextFormat(), juce::XmlElement::TextFormat().singleLine() })
+    {
+        const auto xml = QAW::parseUntrustedXml (tree.createXml()->toString (format));
+        ASSERT_NE (xml, nullptr);
+        EXPECT_TRUE (juce::ValueTree::fromXml (*xml).isEquivalentTo (tree));
+    }
+}
+
+TEST (UntrustedXml, RefusesWhatTheFrameworksReaderCannotTake)
+{
+    const auto atLimit = QAW::maximumXmlDepth;
+
+    const struct
+    {
+        const char* what;
+        juce::String text;
+        bool taken;
+    } cases[] = {
+        { "nested to the limit", nestedElements (atLimit), true },
+        { "nested one level deeper", nestedElements (atLimit + 1), false },
+        { "nested without end", nestedElements (200000), false },
+        { "self-closing children at the limit", repeated ("<a>", atLimit - 1) + "<b/><b/>" + repeated ("</a>", atLimit - 1), true },
+        { "closing tags that name other elements", "<a><b></c></d>", true },
+        { "comments, character data and character references",
+          "<?xml version=\"1.0\"?>\r\n<!-- c --><a x=\"&#10;&#x1F600;&LT;\"><!-- <b> --><![CDATA[<b><b>]]>&amp;</a>", true },
+        { "text after the document element", "<a/><!DOCTYPE b [<!ENTITY c \"d\">]>&c;", true },
+        { "an entity loop", entityLoop ("a"), false },
+        { "a defined entity", definedEntity ("a"), false },
+        { "a document type without entities", "<!DOCTYPE a><a/>", false },
+        { "an undefined entity that holds markup", "<a>" + undefinedEntityHolding ("<b/>") + "</a>", false },
+        { "an undefined entity in an attribute", "<a x=\"&nbsp;\"/>", false },
+        { "a reference to character 0", "<a x=\"&#0;\"/>", false },
+        { "a reference beyond what a string holds", "<a x=\"&#2097152;\"/>", false },
+        { "a reference beyond what a string holds, in hexadecimal", "<a x=\"&#x200000;\"/>", false },
+        { "an unterminated reference", "<a x=\"&#65\"/>", false },
+        { "an attribute twice", "<a x=\"1\" y=\"2\" x=\"3\"/>", false },
+        { "an attribute twice once encoded", "<a x=\"1\" base64:x=\"Mg==\"/>", false },
+        { "an attribute twice in a child", "<a><b x=\"1\"/><b x=\"1\" x=\"1\"/></a>", false },
+        { "an instruction inside an element", "<a><?x?>text</a>", false },
+        { "an instruction before the document element", "<?x?><a/>", false },
+        { "text before the document element", "x<a/>", false },
+        { "an element left open", "<a><b></b>", false },
+        { "a comment left open", "<a><!-- </a>", false },
+        { "an attribute without a value", "<a x/>", false },
+        { "an attribute value without quotes", "<a x=1/>", false },
+    };
+
+    for (const auto& c : cases)
+    {
+        EXPECT_EQ (QAW::hasSafeXmlShape (c.text), c.taken) << c.what;
+        EXPECT_EQ (QAW::parseUntrustedXml (c.text) != nullptr, c.taken) << c.what;
+    }
+}
+
+TEST (UntrustedJson, RefusesNestingBeyondTheLimitOutsideStringsOnly)
+{
+    const auto atLimit = QAW::maximumJsonDepth;
+
+    const struct
+    {
+        const char* what;
+        juce::String text;
+        bool taken;
+    } cases[] = {
+        { "arrays to the limit", nestedArrays (atLimit), true },
+        { "arrays one level deeper", nestedArrays (atLimit + 1), false },
+        { "objects one level deeper", nestedObjects (atLimit + 1), false },
+        { "arrays without end", nestedArrays (65000), false },
+        { "brackets inside strings", "[\"" + repeated ("[", 1000) + "\", '" + repeated ("{", 1000) + "']", true },
+        { "an escaped quote inside a string", "[\"\\\"" + repeated ("[", 1000) + "\"]", true },
+        { "a closing bracket first", "]" + nestedArrays (atLimit + 1), false },
+    };
+
+    for (const auto& c : cases)
+        EXPECT_EQ (! QAW::parseUntrustedJson (c.text).isVoid(), c.taken) << c.what;
+}
+} // namespace
