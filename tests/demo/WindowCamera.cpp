@@ -4,8 +4,8 @@
 
 #include "demo/WindowReader.h"
 #include "editor/StatusLabels.h"
-#include "hosting/PluginExpectations.h"
 #include "hosting/desktop/EditorOnScreen.h"
+#include "support/PluginExpectations.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
@@ -17,6 +17,7 @@
 namespace
 {
 using namespace HostedTests;
+using PluginExpectations::productName;
 using DemoCamera::EditorPixels;
 using DemoCamera::WindowReader;
 

@@ -102,10 +102,15 @@ TEST (InfoWindow, ClosesWithoutACallbackAndSurvivesBeingDeletedBeforeItsOwnDelet
     findNamed<juce::Button> (*quiet->getContentComponent(), "ok")->triggerClick();
     EXPECT_TRUE (goneSoon (quiet));
 
+    // Someone else deletes the window before its posted deletion runs; that deletion must then
+    // do nothing (the sanitized build shows a second delete, the other usually crashes on it).
     auto* early = new InfoWindow ("Device unavailable", "Another instance holds the unit.", "OK", "", {});
     early->closeButtonPressed();
-    delete early;                  // someone else deleted it before the posted deletion ran
-    TestSupport::pumpFor (20);     // that deletion must now do nothing
+    delete early;
+
+    bool postedAfterItRan = false;
+    juce::MessageManager::callAsync ([&postedAfterItRan] { postedAfterItRan = true; });
+    EXPECT_TRUE (TestSupport::pumpUntil ([&] { return postedAfterItRan; }));
 }
 
 TEST (AboutUs, ShowsVersionSerialAndTheMakersLinkAndClosesFromItsButton)

@@ -1,5 +1,5 @@
 #include "hosting/LoadedClap.h"
-#include "hosting/PluginExpectations.h"
+#include "support/PluginExpectations.h"
 #include "hosting/Vst3Loader.h"
 
 #include <gtest/gtest.h>
@@ -13,6 +13,8 @@
 
 namespace HostedTests
 {
+using namespace PluginExpectations;
+
 namespace
 {
 // Hosts store sessions and automation under these; they must never change.

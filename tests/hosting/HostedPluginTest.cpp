@@ -1,6 +1,6 @@
 #include "hosting/ClapHost.h"
 #include "hosting/HostedPlugin.h"
-#include "hosting/PluginExpectations.h"
+#include "support/PluginExpectations.h"
 #include "hosting/Vst2Host.h"
 #include "support/ScopedEnvironment.h"
 
@@ -15,6 +15,8 @@
 
 namespace HostedTests
 {
+using namespace PluginExpectations;
+
 namespace
 {
 struct FormatCase

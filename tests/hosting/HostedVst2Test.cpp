@@ -1,4 +1,4 @@
-#include "hosting/PluginExpectations.h"
+#include "support/PluginExpectations.h"
 #include "hosting/Vst2Host.h"
 
 #include <gtest/gtest.h>
@@ -6,6 +6,8 @@
 
 namespace HostedTests
 {
+using namespace PluginExpectations;
+
 namespace
 {
 TEST (HostedVst2, PresentsItselfAsAStereoRoomEffectWithCodeOvlR)

@@ -1,10 +1,12 @@
-#include "hosting/PluginExpectations.h"
+#include "support/PluginExpectations.h"
 #include "hosting/Vst3Loader.h"
 
 #include <gtest/gtest.h>
 
 namespace HostedTests
 {
+using namespace PluginExpectations;
+
 namespace
 {
 // VST3 hosts store automation and presets under these ids, so they must never change: the

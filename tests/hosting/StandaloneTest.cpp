@@ -1,5 +1,5 @@
 #include "hosting/SpawnedProcess.h"
-#include "hosting/PluginExpectations.h"
+#include "support/PluginExpectations.h"
 #include "support/MessagePump.h"
 
 #include <gtest/gtest.h>
@@ -13,6 +13,8 @@
 
 namespace HostedTests
 {
+using namespace PluginExpectations;
+
 namespace
 {
 constexpr int startDeadlineMs = 60000;

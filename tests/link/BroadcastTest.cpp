@@ -12,6 +12,9 @@
 
 #include <algorithm>
 #include <functional>
+#include <future>
+#include <optional>
+#include <string>
 #include <thread>
 
 namespace ids = QAW::DeviceTreeIds;
@@ -128,19 +131,45 @@ protected:
 };
 } // namespace
 
+TEST (Broadcast, ReadsTheSerialOnlyFromRepliesThatNameTheUnit)
+{
+    struct Case
+    {
+        const char* name;
+        std::string reply;
+        std::optional<juce::String> serial;
+    };
+
+    const Case cases[] = {
+        { "a unit's reply", "OVL: \"1111111111\"", "1111111111" },
+        { "more after the serial", "OVL: \"1111111111\" fw 3.1.7", "1111111111" },
+        { "name inside a longer word", "XOVL: \"1111111111\"", std::nullopt },
+        { "name followed by a digit", "OVL2: \"1111111111\"", std::nullopt },
+        { "no name", "DEV: \"1111111111\"", std::nullopt },
+        // With no colon to start from, the ten characters read begin at the reply's third.
+        { "no colon", "OVL 1111111111", juce::String ("L 11111111") },
+        { "UTF-8 serial counts characters", "OVL: \"Ger\xc3\xa4t-0001\" fw", juce::String::fromUTF8 ("Ger\xc3\xa4t-0001") },
+        { "bytes that are not UTF-8", "OVL: \"\xff\xfe" "12345678\xc3\"",
+          juce::String::charToString (0xff) + juce::String::charToString (0xfe) + "12345678" },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.name);
+        const auto serial = QAW::Broadcast::readReply (c.reply.data(), (int) c.reply.size(), "OVL");
+        EXPECT_EQ (serial.has_value(), c.serial.has_value());
+
+        if (serial && c.serial)
+        {
+            EXPECT_EQ (*serial, *c.serial);
+        }
+    }
+}
+
 TEST_F (BroadcastSweep, ListsEachUnitThatAnswersOnceAndIgnoresOtherReplies)
 {
     using Arrange = std::function<void (sim::Unit& a, sim::Unit& b)>;
     const Arrange onlyA = [] (sim::Unit&, sim::Unit& b) { b.setDiscoveryMode (sim::DiscoveryMode::Silent); };
-    const auto onlyAReplying = [] (std::string reply)
-    {
-        return Arrange ([reply] (sim::Unit& a, sim::Unit& b)
-        {
-            a.setDiscoveryRawReply (reply);
-            b.setDiscoveryMode (sim::DiscoveryMode::Silent);
-        });
-    };
-
     const DeviceListEntry a { "192.0.2.2", "1111111111" }, b { "192.0.2.3", "2222222222" };
 
     struct Case
@@ -152,6 +181,7 @@ TEST_F (BroadcastSweep, ListsEachUnitThatAnswersOnceAndIgnoresOtherReplies)
         bool listPublished;  // some datagram came back, so the list is rebuilt (possibly empty)
     };
 
+    // Which reply texts name a unit is the table above; here a sweep meets one that does not.
     const Case cases[] = {
         { "no unit answers", [] (sim::Unit& ua, sim::Unit& ub)
           {
@@ -166,14 +196,11 @@ TEST_F (BroadcastSweep, ListsEachUnitThatAnswersOnceAndIgnoresOtherReplies)
               ua.setDiscoveryMode (sim::DiscoveryMode::AnswerTwice);
               ub.setDiscoveryMode (sim::DiscoveryMode::Silent);
           }, {}, { a }, true },
-        { "name inside a longer word", onlyAReplying ("XOVL: \"1111111111\""), {}, {}, true },
-        { "name followed by a digit", onlyAReplying ("OVL2: \"1111111111\""), {}, {}, true },
-        { "no name", onlyAReplying ("DEV: \"1111111111\""), {}, {}, true },
-        { "no colon", onlyAReplying ("OVL 1111111111"), {}, { { "192.0.2.2", "L 11111111" } }, true },
-        { "UTF-8 serial counts characters", onlyAReplying ("OVL: \"Ger\xc3\xa4t-0001\" fw"), {},
-          { { "192.0.2.2", juce::String::fromUTF8 ("Ger\xc3\xa4t-0001") } }, true },
-        { "bytes that are not UTF-8", onlyAReplying ("OVL: \"\xff\xfe" "12345678\xc3\""), {},
-          { { "192.0.2.2", juce::String::charToString (0xff) + juce::String::charToString (0xfe) + "12345678" } }, true },
+        { "only a reply that names another device", [] (sim::Unit& ua, sim::Unit& ub)
+          {
+              ua.setDiscoveryRawReply ("DEV: \"1111111111\"");
+              ub.setDiscoveryMode (sim::DiscoveryMode::Silent);
+          }, {}, {}, true },
     };
 
     ProbeWatcher watcher;
@@ -200,9 +227,7 @@ TEST_F (BroadcastSweep, ListsEachUnitThatAnswersOnceAndIgnoresOtherReplies)
         // Every probe leaves from the fixed local port that units answer to.
         const auto sourcePorts = watcher.takeSourcePorts();
         EXPECT_FALSE (sourcePorts.empty());
-        EXPECT_TRUE (std::all_of (sourcePorts.begin(), sourcePorts.end(),
-                                  [] (int port) { return port == QAW::Broadcast::probeSourcePort; }));
-        EXPECT_EQ (QAW::Broadcast::probeSourcePort, 4028);
+        EXPECT_TRUE (std::all_of (sourcePorts.begin(), sourcePorts.end(), [] (int port) { return port == 4028; }));
 
         EXPECT_EQ (sorted (broadcast->getFoundDevices()), sorted (c.expected));
         EXPECT_EQ (sorted (publishedList (tree)), c.listPublished ? sorted (c.expected) : DeviceList { sentinel });
@@ -273,10 +298,9 @@ TEST_F (BroadcastSweep, AStopEndsTheSweepAndNoFurtherInterfaceIsProbed)
         "1:::Ended Broadcast To All Interfaces:::qaw_broadcast/Broadcast.cpp:::339:::\r\n"));
 }
 
-TEST_F (BroadcastSweep, DatagramsThatNeverStopCannotHoldTheSweep)
+TEST (Broadcast, DatagramsThatNeverStopCannotHoldAProbe)
 {
-    unitA->setDiscoveryMode (sim::DiscoveryMode::Silent);
-    unitB->setDiscoveryMode (sim::DiscoveryMode::Silent);
+    SIMTEST_REQUIRE_PRIVATE_NETWORK();
 
     // Something keeps talking to the probe's port, never leaving the half second of silence
     // that ends a probe's replies.
@@ -297,12 +321,21 @@ TEST_F (BroadcastSweep, DatagramsThatNeverStopCannotHoldTheSweep)
         }
     });
 
-    EXPECT_EQ (sweep(), 1);
+    juce::ValueTree tree ("OVL");
+    QAW::Broadcast broadcast ("OVL", tree);
+    auto probe = std::async (std::launch::async, [&broadcast] { return broadcast.probeInterface (0x7f000001); });
+
+    // Capped, the probe ends a few seconds in; held by the noise, it would run until stopped.
+    constexpr int longestCappedProbeMs = QAW::Broadcast::firstReplyWaitMs + QAW::Broadcast::maxReplyPhaseMs;
+    const auto ended = TestSupport::pumpUntil ([&probe] { return probe.wait_for (0s) == std::future_status::ready; },
+                                               10 * longestCappedProbeMs);
+    broadcast.stopRequested = true;
     chattering = false;
     chatter.join();
 
-    EXPECT_TRUE (broadcast->getFoundDevices().empty());
-    EXPECT_TRUE (publishedList (tree).empty());
+    EXPECT_TRUE (ended) << "the noise held the probe";
+    EXPECT_EQ (probe.get(), QAW::Broadcast::probeAnswered);
+    EXPECT_TRUE (broadcast.getFoundDevices().empty());
 }
 
 TEST (Broadcast, FindsAUnitBehindEachOfTwoInterfacesWithDifferentMasks)

@@ -4,6 +4,7 @@
 #include "support/MessagePump.h"
 
 #include <atomic>
+#include <memory>
 #include <thread>
 
 using TestSupport::pumpUntil;
@@ -54,14 +55,25 @@ TEST (DeviceTreePublisher, WorkerPostsArriveInOrderWhileTheMessageThreadChangesL
     for (int i = 0; i < posts; ++i)
         EXPECT_EQ ((int) tree.getChild (i)[position], i);
 
-    // From the message thread itself the change is made at once; an invalid tree takes nothing.
+    // From the message thread itself the change is made at once.
     tree.addListener (&listener);
     QAW::DeviceTreePublisher::publishProperty (tree, count, -1);
     EXPECT_EQ ((int) tree[count], -1);
     EXPECT_EQ (listener.changes, 1);
     tree.removeListener (&listener);
 
-    QAW::DeviceTreePublisher::publishProperty ({}, count, 1);
-    QAW::DeviceTreePublisher::appendChild ({}, juce::ValueTree { entry });
-    TestSupport::pumpFor (20);
+    // A change meant for a tree that is not there is dropped, made here or posted by a worker.
+    bool changedNothing = true;
+    const auto markChange = [&changedNothing] (juce::ValueTree&) { changedNothing = false; };
+    QAW::DeviceTreePublisher::changeOnMessageThread ({}, markChange);
+
+    auto postsHadTheirTurn = std::make_shared<std::atomic<bool>> (false);
+    std::thread ([&markChange, postsHadTheirTurn]
+    {
+        QAW::DeviceTreePublisher::changeOnMessageThread ({}, markChange);
+        juce::MessageManager::callAsync ([postsHadTheirTurn] { *postsHadTheirTurn = true; });
+    }).join();
+
+    ASSERT_TRUE (pumpUntil ([&] { return postsHadTheirTurn->load(); }));
+    EXPECT_TRUE (changedNothing);
 }

@@ -1,6 +1,8 @@
 #pragma once
 
+#include "support/LogFiles.h"
 #include "support/MessagePump.h"
+#include "support/SimulatedUnit.h"
 #include "support/VethPair.h"
 
 #include <unit_simulator/Unit.h>
@@ -44,15 +46,9 @@ inline bool settle()
     every unit. Its data stream stays off. */
 inline std::unique_ptr<sim::Unit> startVethUnit (const std::string& address, const std::string& serial, int httpPort = 8080)
 {
-    sim::UnitConfig config;
-    config.address = address;
-    config.serial = serial;
-    config.httpPort = httpPort;
-    config.streamRunning = false;
-
-    auto unit = std::make_unique<sim::Unit> (config);
-    unit->start();
-    return unit;
+    auto config = TestSupport::quietUnitConfig (address, serial, httpPort);
+    config.discoveryEnabled = true;
+    return TestSupport::startUnit (config);
 }
 
 /** The network most discovery tests share: the computer at 192.0.2.1 on one end of a veth pair,
@@ -73,14 +69,5 @@ inline bool buildTwoUnitNetwork (const std::string& computerEnd, const std::stri
     return true;
 }
 
-/** Everything the device link logged below a user data folder. */
-inline juce::String logText (const juce::File& localData)
-{
-    juce::String all;
-
-    for (const auto& file : localData.findChildFiles (juce::File::findFiles, true, "*.txt"))
-        all << file.loadFileAsString();
-
-    return all;
-}
+using TestSupport::logText;
 } // namespace DiscoveryTestSupport

@@ -2,6 +2,7 @@
 
 #include "link/DeviceTreeIdentifiers.h"
 #include "qaw_tcp_ip/TcpIp.h"
+#include "support/LogFiles.h"
 #include "support/MessagePump.h"
 #include "support/RawHttpListener.h"
 #include "support/ScopedEnvironment.h"
@@ -30,16 +31,6 @@ struct ClientFixture
     juce::ValueTree tree { "OVL" };
     std::unique_ptr<TcpIp> client;
 };
-
-juce::String logText (const juce::File& localData)
-{
-    juce::String all;
-
-    for (const auto& f : localData.findChildFiles (juce::File::findFiles, true, "*.txt"))
-        all << f.loadFileAsString();
-
-    return all;
-}
 } // namespace
 
 TEST (TcpIp, SendsExactlyTheRequestBytes)
@@ -162,7 +153,7 @@ TEST (TcpIp, MissingPageOrAddressSendsNothing)
 
     EXPECT_TRUE (listener.requests().empty());
 
-    const auto log = logText (folders.localData());
+    const auto log = TestSupport::logText (folders.localData());
     EXPECT_TRUE (log.matchesWildcard ("202:::No webpage specified:::qaw_tcp_ip/TcpIp.cpp:::*:::\r\n"
                                       "202:::No webpage specified:::qaw_tcp_ip/TcpIp.cpp:::*:::\r\n", false)) << log;
 }

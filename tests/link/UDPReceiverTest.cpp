@@ -234,14 +234,16 @@ TEST (UDPReceiver, SilenceCountsFromTheSubscriptionAndEndsTheStreamOnlyOnce)
 
     // A unit that never sends counts as lost like one that stopped.
     ASSERT_TRUE (pumpUntil ([&] { return rig.recorder.statusChanges.size() == 1; }, 2 * (int) QAW::UDPReceiver::heartbeatTimeoutMs));
-    EXPECT_GE (juce::Time::getMillisecondCounter() - subscribed, 2900u);
+    EXPECT_GE (juce::Time::getMillisecondCounter() - subscribed, QAW::UDPReceiver::heartbeatTimeoutMs);
 
+    // Taken before the datagram leaves, so no later than the receiver notes its arrival: however
+    // late this thread hears of either, the loss comes a whole heartbeat after this moment.
+    const auto beforeTheLastDatagram = juce::Time::getMillisecondCounter();
     ASSERT_TRUE (rig.sendMarker (1, port));
-    const auto lastDatagram = juce::Time::getMillisecondCounter();
     ASSERT_TRUE (pumpUntil ([&] { return rig.recorder.statusChanges.size() == 3; }, 2 * (int) QAW::UDPReceiver::heartbeatTimeoutMs));
 
-    // About three seconds of silence, not one.
-    EXPECT_GE (juce::Time::getMillisecondCounter() - lastDatagram, 2900u);
+    // Three seconds of silence, not one.
+    EXPECT_GE (juce::Time::getMillisecondCounter() - beforeTheLastDatagram, QAW::UDPReceiver::heartbeatTimeoutMs);
 
     // Further silent ticks report nothing more; the next datagram brings the stream back.
     pumpFor (4 * QAW::UdpStreamHub::pollIntervalMs);

@@ -5,7 +5,9 @@
 #include "support/SimulatedUnit.h"
 #include "support/UdpProbes.h"
 
+#include <algorithm>
 #include <atomic>
+#include <chrono>
 #include <mutex>
 
 using QAW::UdpStreamHub;
@@ -48,7 +50,36 @@ public:
         texts.push_back (text);
     }
 
-    void onPoll() override { ++polls; }
+    void onPoll() override
+    {
+        ++polls;
+
+        const std::lock_guard<std::mutex> lock (mutex);
+
+        if (timingTicks)
+            tickTimes.push_back (std::chrono::steady_clock::now());
+    }
+
+    /** The gaps between the next count + 1 ticks, as the receive thread saw them; fewer when
+        the ticks do not come in time. */
+    std::vector<std::chrono::steady_clock::duration> idleTickGaps (size_t count)
+    {
+        setTimingTicks (true);
+        pumpUntil ([&]
+        {
+            const std::lock_guard<std::mutex> lock (mutex);
+            return tickTimes.size() > count;
+        });
+        setTimingTicks (false);
+
+        const std::lock_guard<std::mutex> lock (mutex);
+        std::vector<std::chrono::steady_clock::duration> gaps;
+
+        for (size_t i = 1; i < tickTimes.size() && gaps.size() < count; ++i)
+            gaps.push_back (tickTimes[i] - tickTimes[i - 1]);
+
+        return gaps;
+    }
 
     std::vector<juce::String> received() const
     {
@@ -63,8 +94,19 @@ public:
 private:
     const std::string name;
     CallLog& log;
+    void setTimingTicks (bool on)
+    {
+        const std::lock_guard<std::mutex> lock (mutex);
+        timingTicks = on;
+
+        if (on)
+            tickTimes.clear();
+    }
+
     mutable std::mutex mutex;
     std::vector<juce::String> texts;
+    bool timingTicks = false;
+    std::vector<std::chrono::steady_clock::time_point> tickTimes;
 };
 
 /** Sends raw datagrams from the simulated unit (127.0.0.1) to a port of this machine. */
@@ -134,13 +176,14 @@ TEST (UdpStreamHub, ListenersOfOnePortShareItsThreadAndHearEveryDatagramInSubscr
                                                       "first 127.0.0.1 two", "second 127.0.0.1 two",
                                                       "first 127.0.0.1 three", "second 127.0.0.1 three" }));
 
-    // With nothing arriving, each wait lasts about 100 ms before its tick.
-    const auto pollsBefore = second.polls.load();
-    const auto idleSince = juce::Time::getMillisecondCounter();
-    ASSERT_TRUE (pumpUntil ([&] { return second.polls >= pollsBefore + 5; }));
-    const auto meanWaitMs = (double) (juce::Time::getMillisecondCounter() - idleSince) / 5.0;
-    EXPECT_GE (meanWaitMs, 80.0);
-    EXPECT_LE (meanWaitMs, 400.0);
+    // With nothing arriving, each wait lasts about 100 ms before its tick. Timed on the receive
+    // thread itself: no tick may come early, and a busy machine that delays some ticks leaves
+    // the shortest gap at the interval.
+    const auto gaps = second.idleTickGaps (10);
+    ASSERT_EQ (gaps.size(), 10u);
+    const auto shortestMs = std::chrono::duration<double, std::milli> (*std::min_element (gaps.begin(), gaps.end())).count();
+    EXPECT_GE (shortestMs, UdpStreamHub::pollIntervalMs);
+    EXPECT_LE (shortestMs, 2.0 * UdpStreamHub::pollIntervalMs);
 
     // One unsubscription removes it completely, and the port stays with the one left.
     hub->unsubscribe (port, &first);

@@ -2,9 +2,11 @@
 
 #include "link/DeviceTreeIdentifiers.h"
 #include "processor/PluginProcessor.h"
+#include "support/KnobRequests.h"
 #include "support/MessagePump.h"
 #include "support/PrivateNetwork.h"
 #include "support/ScopedEnvironment.h"
+#include "support/SimulatedUnit.h"
 #include "support/VethPair.h"
 
 #include <unit_simulator/Unit.h>
@@ -138,20 +140,17 @@ protected:
         unitB.reset();
     }
 
+    /** A unit as on a LAN: discovery on, its stream broadcast to the probe port every 50 ms. */
     static std::unique_ptr<sim::Unit> startUnit (const std::string& address, const std::string& serial)
     {
-        sim::UnitConfig config;
-        config.address = address;
-        config.serial = serial;
-        config.httpPort = httpPort;
+        auto config = TestSupport::quietUnitConfig (address, serial, httpPort);
+        config.discoveryEnabled = true;
         config.dataPort = QAW::PluginProcessor::probePort;
+        config.streamRunning = true;
         config.streamToBroadcast = true;
         config.streamInterval = 50ms;
         config.initialKnobs = { 0, 11, 22, 33, 44, 55, 66, 77 };
-
-        auto unit = std::make_unique<sim::Unit> (config);
-        unit->start();
-        return unit;
+        return TestSupport::startUnit (config);
     }
 
     Instance& addInstance()
@@ -177,21 +176,6 @@ protected:
     std::vector<std::unique_ptr<Instance>> instances;
 };
 
-/** Waits, with the message loop running (the knob sender ticks there), until the unit has
-    received at least count "/knob?" requests. */
-inline bool waitForKnobRequests (const sim::Unit& unit, size_t count, int timeoutMs = 10000)
-{
-    return TestSupport::pumpUntil ([&] { return unit.knobRequests().size() >= count; }, timeoutMs);
-}
-
-/** Every "/knob?" request a unit received, as id/value pairs. */
-inline std::vector<std::vector<sim::KnobPair>> knobBatches (const sim::Unit& unit)
-{
-    std::vector<std::vector<sim::KnobPair>> batches;
-
-    for (const auto& request : unit.knobRequests())
-        batches.push_back (request.pairs);
-
-    return batches;
-}
+using TestSupport::knobBatches;
+using TestSupport::waitForKnobRequests;
 } // namespace Scenario

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <chrono>
 #include <memory>
 #include <thread>
 
@@ -31,21 +32,36 @@ void onHostThreadWhileTheLoopRuns (std::atomic<int>& loopTurns, Work&& work)
 
 TEST (MessageThreadHold, KeepsTheMessageThreadStillUntilLetGo)
 {
+    // Work posted while held must wait for the release. The loop here takes a turn every few
+    // milliseconds, so a hold that let it run would run the work well within this window.
+    constexpr int muchLongerThanATurnMs = 300;
+
     std::atomic<int> loopTurns { 0 };
+    std::atomic<bool> letGo { false }, ranWhileHeld { false }, ran { false };
     bool held = false;
-    int turnsWhenHeld = -1, turnsBeforeRelease = -2;
 
     onHostThreadWhileTheLoopRuns (loopTurns, [&]
     {
         MessageThreadHold hold;
         held = hold.isHolding();
-        turnsWhenHeld = loopTurns.load();
-        std::this_thread::yield();
-        turnsBeforeRelease = loopTurns.load();
+
+        juce::MessageManager::callAsync ([&]
+        {
+            ranWhileHeld = ! letGo.load();
+            ran = true;
+        });
+
+        const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds (muchLongerThanATurnMs);
+
+        while (! ran.load() && std::chrono::steady_clock::now() < until)
+            std::this_thread::sleep_for (std::chrono::milliseconds (1));
+
+        letGo = true;
     });
 
     EXPECT_TRUE (held);
-    EXPECT_EQ (turnsWhenHeld, turnsBeforeRelease) << "the message loop went on while held";
+    ASSERT_TRUE (TestSupport::pumpUntil ([&] { return ran.load(); }));
+    EXPECT_FALSE (ranWhileHeld.load()) << "the message loop went on while held";
 }
 
 TEST (MessageThreadHold, DoesNothingOnTheMessageThread)

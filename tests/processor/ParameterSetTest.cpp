@@ -1,32 +1,15 @@
 #include <gtest/gtest.h>
 
 #include "processor/PluginProcessor.h"
+#include "support/PluginExpectations.h"
 
 #include <cmath>
 #include <limits>
 
 namespace
 {
-struct ExpectedParameter
-{
-    const char* id;
-    const char* name;
-    bool isSwitch;
-    float defaultValue;
-    bool automatable;
-};
-
-constexpr ExpectedParameter hostOrder[] = {
-    { "2", "Pre-Delay", false, 0.0f, true },
-    { "4", "Density", false, 0.0f, true },
-    { "6", "Mix", false, 0.0f, true },
-    { "1", "Input", false, 0.0f, true },
-    { "3", "Size", false, 0.0f, true },
-    { "5", "Decay", false, 0.0f, true },
-    { "7", "Brightness", false, 0.0f, true },
-    { "0", "Bypass", true, 0.0f, true },
-    { "ovl_style_green", "Device Style (Green)", true, 1.0f, false },
-};
+using PluginExpectations::Control;
+using PluginExpectations::expectedParameters;
 
 juce::RangedAudioParameter& parameter (QAW::PluginProcessor& processor, const char* id)
 {
@@ -40,11 +23,12 @@ TEST (ParameterSet, HostSeesNineParametersInFixedOrder)
 {
     QAW::PluginProcessor processor;
     const auto& parameters = processor.getParameters();
-    ASSERT_EQ (parameters.size(), (int) std::size (hostOrder));
+    ASSERT_EQ (parameters.size(), (int) expectedParameters.size());
 
     for (int i = 0; i < parameters.size(); ++i)
     {
-        const auto& expected = hostOrder[i];
+        const auto& expected = expectedParameters[(size_t) i];
+        const bool isSwitch = expected.control == Control::toggle;
         auto* ranged = dynamic_cast<juce::RangedAudioParameter*> (parameters[i]);
         ASSERT_NE (ranged, nullptr);
         SCOPED_TRACE (expected.id);
@@ -53,14 +37,14 @@ TEST (ParameterSet, HostSeesNineParametersInFixedOrder)
         EXPECT_EQ (ranged->getVersionHint(), 1);
         EXPECT_EQ (ranged->getName (100), expected.name);
         EXPECT_EQ (ranged->isAutomatable(), expected.automatable);
-        EXPECT_FLOAT_EQ (ranged->convertFrom0to1 (ranged->getDefaultValue()), expected.defaultValue);
-        EXPECT_EQ (ranged->isBoolean(), expected.isSwitch);
+        EXPECT_FLOAT_EQ (ranged->getDefaultValue(), expected.defaultValue);
+        EXPECT_EQ (ranged->isBoolean(), isSwitch);
 
-        if (! expected.isSwitch)
+        if (! isSwitch)
         {
             EXPECT_NE (dynamic_cast<juce::AudioParameterFloat*> (ranged), nullptr);
             EXPECT_FLOAT_EQ (ranged->getNormalisableRange().start, 0.0f);
-            EXPECT_FLOAT_EQ (ranged->getNormalisableRange().end, 255.0f);
+            EXPECT_FLOAT_EQ (ranged->getNormalisableRange().end, PluginExpectations::knobMaximum);
             EXPECT_FLOAT_EQ (ranged->getNormalisableRange().interval, 0.01f);
         }
         else

@@ -43,25 +43,19 @@ float knobValue (QAW::PluginProcessor& processor, const char* id)
 }
 } // namespace
 
-TEST (ProcessorCore, AnswersTheHostsFixedQuestions)
+// Name, program count, tail and MIDI are checked through every format by the hosted tests; what
+// a host can only ask the processor itself stays here.
+TEST (ProcessorCore, KeepsItsOneProgramAndNamesItsBuses)
 {
     QAW::PluginProcessor processor;
 
-    EXPECT_EQ (processor.getName(), "OrvalithV2");
-    EXPECT_EQ (processor.getNumPrograms(), 1);
-    EXPECT_EQ (processor.getCurrentProgram(), 0);
     processor.setCurrentProgram (3);
     EXPECT_EQ (processor.getCurrentProgram(), 0);
 
     for (int index : { -1, 0, 1, 99 })
         EXPECT_EQ (processor.getProgramName (index), "OrvalithV2");
 
-    EXPECT_EQ (processor.getTailLengthSeconds(), 0.0);
-    EXPECT_FALSE (processor.acceptsMidi());
-    EXPECT_FALSE (processor.producesMidi());
     EXPECT_TRUE (processor.hasEditor());
-    EXPECT_EQ (processor.getTotalNumInputChannels(), 2);
-    EXPECT_EQ (processor.getTotalNumOutputChannels(), 2);
     EXPECT_EQ (processor.getBus (true, 0)->getName(), "Input");
     EXPECT_EQ (processor.getBus (false, 0)->getName(), "Output");
 }

@@ -3,8 +3,10 @@
 #include "link/DeviceTreeIdentifiers.h"
 #include "processor/DeviceLinkSettings.h"
 #include "processor/PluginProcessor.h"
+#include "support/KnobRequests.h"
 #include "support/MessagePump.h"
 #include "support/ScopedEnvironment.h"
+#include "support/SimulatedUnit.h"
 #include "support/UdpProbes.h"
 
 #include <unit_simulator/Unit.h>
@@ -26,16 +28,10 @@ inline constexpr int dataPort = 50001;
     test sends. */
 inline std::unique_ptr<sim::Unit> startUnit (const std::string& address, const std::string& serial)
 {
-    sim::UnitConfig config;
-    config.address = address;
-    config.serial = serial;
-    config.httpPort = unitHttpPort;
+    auto config = TestSupport::quietUnitConfig (address, serial, unitHttpPort);
     config.dataPort = dataPort;
-    config.discoveryEnabled = false;
-    config.streamRunning = false;
 
-    auto unit = std::make_unique<sim::Unit> (config);
-    unit->start();
+    auto unit = TestSupport::startUnit (config);
     unit->setStreamDestination ("127.0.0.1", dataPort);
     return unit;
 }
@@ -74,20 +70,7 @@ inline void setFromWindow (QAW::PluginProcessor& processor, const juce::String& 
     parameter->endChangeGesture();
 }
 
-/** Every knob pair each request to the unit carried, in arrival order. */
-inline std::vector<std::vector<sim::KnobPair>> requestsTo (const sim::Unit& unit)
-{
-    std::vector<std::vector<sim::KnobPair>> all;
-
-    for (const auto& request : unit.knobRequests())
-        all.push_back (request.pairs);
-
-    return all;
-}
-
-/** Waits, pumping the message loop, for the unit to have received count requests. */
-inline bool waitForRequests (const sim::Unit& unit, size_t count)
-{
-    return TestSupport::pumpUntil ([&] { return unit.knobRequests().size() >= count; });
-}
+// The knob sender's tests know the shared observations under these names.
+inline std::vector<std::vector<sim::KnobPair>> requestsTo (const sim::Unit& unit) { return TestSupport::knobBatches (unit); }
+inline bool waitForRequests (const sim::Unit& unit, size_t count) { return TestSupport::waitForKnobRequests (unit, count, 5000); }
 } // namespace UnitRig

@@ -84,13 +84,32 @@ TEST_F(Commands, EachCommandChangesTheUnit) {
         {"unit 0 power off", [](const sim::Unit& u) { return !u.running(); }},
         {"unit 0 power on", [](const sim::Unit& u) { return u.running(); }},
         {"unit 0 move 127.0.0.3", [](const sim::Unit& u) { return u.running() && u.address() == "127.0.0.3"; }},
-        {"unit 0 stream-dest broadcast", [](const sim::Unit&) { return true; }},
-        {"unit 0 stream-dest 127.0.0.1 9 127.0.0.2 10", [](const sim::Unit&) { return true; }},
     };
     for (const auto& c : cases) {
         EXPECT_EQ(run(c.line), std::vector<std::string>{"ok"}) << c.line;
         EXPECT_TRUE(c.applied(*unit)) << c.line;
     }
+}
+
+// Where the stream goes shows only in where its datagrams arrive.
+TEST_F(Commands, StreamDestinationsAreWhereTheStreamArrives) {
+    const simtest::UdpEndpoint first("127.0.0.1", 0), second("127.0.0.2", 0);
+    const simtest::UdpEndpoint onDataPort("0.0.0.0", unit->config().dataPort);
+    const auto arrives = [](const simtest::UdpEndpoint& endpoint) { return endpoint.receive(kDeadline).has_value(); };
+
+    ASSERT_EQ(run("unit 0 stream-dest 127.0.0.1 " + std::to_string(first.port()) + " 127.0.0.2 " + std::to_string(second.port())),
+              std::vector<std::string>{"ok"});
+    ASSERT_TRUE(unit->sendStreamDatagramNow());
+    EXPECT_TRUE(arrives(first));
+    EXPECT_TRUE(arrives(second));
+
+    ASSERT_EQ(run("unit 0 stream-dest broadcast"), std::vector<std::string>{"ok"});
+    ASSERT_TRUE(unit->sendStreamDatagramNow());
+    EXPECT_TRUE(arrives(onDataPort));
+
+    // Back to whoever fetched /info: nobody has, so there is nowhere to send.
+    ASSERT_EQ(run("unit 0 stream-dest auto"), std::vector<std::string>{"ok"});
+    EXPECT_FALSE(unit->sendStreamDatagramNow());
 }
 
 TEST_F(Commands, EscapedTextReachesTheWireUnchanged) {

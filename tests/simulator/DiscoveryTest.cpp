@@ -1,5 +1,5 @@
-#include "support/ClientRules.h"
 #include "support/PrivateNetwork.h"
+#include "support/SimulatedUnit.h"
 #include "support/TestSockets.h"
 #include "support/VethPair.h"
 #include "unit_simulator/Unit.h"
@@ -15,10 +15,12 @@
 namespace {
 
 using namespace std::chrono_literals;
-namespace client = simtest::client;
 
 constexpr auto kDeadline = 5000ms;
 const std::string kProbe = "Ciao Mac ist hier";
+
+// A unit answers a probe with its name and its serial in quotes.
+std::string unitReply(const std::string& serial) { return "OVL: \"" + serial + "\""; }
 
 // Two subnets, each on its own veth pair inside the test's namespace: the computer holds
 // the first address of each, units sit on the other end.
@@ -47,13 +49,9 @@ protected:
     }
 
     sim::Unit* startUnit(const std::string& address, const std::string& serial) {
-        sim::UnitConfig config;
-        config.address = address;
-        config.serial = serial;
-        config.httpPort = 0;
-        config.streamRunning = false;
-        units.push_back(std::make_unique<sim::Unit>(config));
-        units.back()->start();
+        auto config = TestSupport::quietUnitConfig(address, serial);
+        config.discoveryEnabled = true;
+        units.push_back(TestSupport::startUnit(config));
         return units.back().get();
     }
 
@@ -94,7 +92,7 @@ TEST_F(Discovery, EachUnitOnTheProbedSubnetAnswersOnceFromItsOwnAddress) {
                                             [&](const auto& r) { return r.fromAddress == config.address; });
             ASSERT_NE(reply, replies.end()) << config.address << " did not answer " << c.broadcast;
             EXPECT_EQ(reply->fromPort, 4029);
-            EXPECT_EQ(client::serialFromDiscoveryReply(reply->bytes), config.serial);
+            EXPECT_EQ(reply->bytes, unitReply(config.serial));
         }
 
         // The sender hears its own broadcast looped back on the outgoing interface and the
@@ -115,7 +113,7 @@ TEST_F(Discovery, UnicastProbeIsAnsweredByTheAddressedUnit) {
     const auto replies = collect(1);
     ASSERT_EQ(replies.size(), 1u);
     EXPECT_EQ(replies[0].fromAddress, "192.0.2.3");
-    EXPECT_EQ(client::serialFromDiscoveryReply(replies[0].bytes), "2222222222");
+    EXPECT_EQ(replies[0].bytes, unitReply("2222222222"));
     EXPECT_EQ(unitA->discoveryProbeCount(), 0);
 }
 
@@ -133,24 +131,19 @@ struct ModeCase {
     std::function<void(sim::Unit&)> configure;
     std::vector<std::string> expectedSources;
     std::string expectedBytes;
-    bool computerAccepts;
 };
 
+// Which reply texts the computer accepts, its own reply reader settles in the computer's tests;
+// here the unit only has to send what it was told to.
 TEST_F(Discovery, ScriptedRepliesReachTheComputerAsConfigured) {
-    const std::string normal = "OVL: \"1111111111\"";
+    const std::string normal = unitReply("1111111111");
     const ModeCase cases[] = {
-        {"silent", [](sim::Unit& u) { u.setDiscoveryMode(sim::DiscoveryMode::Silent); }, {}, "", false},
+        {"silent", [](sim::Unit& u) { u.setDiscoveryMode(sim::DiscoveryMode::Silent); }, {}, ""},
         {"twice", [](sim::Unit& u) { u.setDiscoveryMode(sim::DiscoveryMode::AnswerTwice); },
-         {"192.0.2.2", "192.0.2.2"}, normal, true},
-        {"name inside a word", [](sim::Unit& u) { u.setDiscoveryRawReply("XOVL: \"1111111111\""); },
-         {"192.0.2.2"}, "XOVL: \"1111111111\"", false},
-        {"no colon", [](sim::Unit& u) { u.setDiscoveryRawReply("OVL 1111111111"); },
-         {"192.0.2.2"}, "OVL 1111111111", false},
-        {"no name", [](sim::Unit& u) { u.setDiscoveryRawReply("DEV: \"1111111111\""); },
-         {"192.0.2.2"}, "DEV: \"1111111111\"", false},
-        {"longer reply", [](sim::Unit& u) { u.setDiscoveryRawReply("OVL: \"1111111111\" fw 3.1.7"); },
-         {"192.0.2.2"}, "OVL: \"1111111111\" fw 3.1.7", true},
-        {"spoofed source", [](sim::Unit& u) { u.setDiscoverySpoofSource("192.0.2.9"); }, {"192.0.2.9"}, normal, true},
+         {"192.0.2.2", "192.0.2.2"}, normal},
+        {"raw reply", [](sim::Unit& u) { u.setDiscoveryRawReply("XOVL 1111111111\xff fw 3.1.7"); },
+         {"192.0.2.2"}, "XOVL 1111111111\xff fw 3.1.7"},
+        {"spoofed source", [](sim::Unit& u) { u.setDiscoverySpoofSource("192.0.2.9"); }, {"192.0.2.9"}, normal},
     };
     unitB->setDiscoveryMode(sim::DiscoveryMode::Silent);
 
@@ -171,7 +164,6 @@ TEST_F(Discovery, ScriptedRepliesReachTheComputerAsConfigured) {
         for (std::size_t i = 0; i < replies.size(); ++i) {
             EXPECT_EQ(replies[i].fromAddress, c.expectedSources[i]) << c.label;
             EXPECT_EQ(replies[i].bytes, c.expectedBytes) << c.label;
-            EXPECT_EQ(client::serialFromDiscoveryReply(replies[i].bytes).has_value(), c.computerAccepts) << c.label;
         }
     }
 }

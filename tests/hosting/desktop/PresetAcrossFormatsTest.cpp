@@ -1,4 +1,4 @@
-#include "hosting/PluginExpectations.h"
+#include "support/PluginExpectations.h"
 #include "hosting/desktop/KnobGestures.h"
 #include "hosting/desktop/PluginOnScreen.h"
 #include "hosting/desktop/StandaloneOnScreen.h"
@@ -10,6 +10,8 @@
 
 namespace HostedTests
 {
+using namespace PluginExpectations;
+
 namespace
 {
 constexpr int connectDeadlineMs = 30000, dialogDeadlineMs = 30000, typingDeadlineMs = 5000, loadDeadlineMs = 3000,

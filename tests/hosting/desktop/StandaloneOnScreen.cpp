@@ -1,6 +1,6 @@
 #include "hosting/desktop/StandaloneOnScreen.h"
 
-#include "hosting/PluginExpectations.h"
+#include "support/PluginExpectations.h"
 
 #include <juce_events/juce_events.h>
 
@@ -10,6 +10,8 @@
 
 namespace HostedTests
 {
+using namespace PluginExpectations;
+
 namespace
 {
 constexpr int startDeadlineMs = 60000, quitDeadlineMs = 30000;

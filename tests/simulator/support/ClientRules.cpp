@@ -30,13 +30,6 @@ bool containsWholeWord(std::string_view text, std::string_view word) {
     return false;
 }
 
-std::optional<std::string> serialFromDiscoveryReply(std::string_view reply) {
-    if (!containsWholeWord(reply, "OVL")) return std::nullopt;
-    const auto colon = reply.find(':');
-    if (colon == std::string_view::npos || colon + 3 + 10 > reply.size()) return std::nullopt;
-    return std::string(reply.substr(colon + 3, 10));
-}
-
 std::optional<int> dataPortFromInfoAnswer(std::string_view raw) {
     const auto at = raw.find("port");
     if (at == std::string_view::npos || at + 7 >= raw.size()) return std::nullopt;

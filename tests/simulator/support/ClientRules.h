@@ -13,10 +13,6 @@ namespace simtest::client {
 // The name counts only when the characters around it are not letters or digits.
 bool containsWholeWord(std::string_view text, std::string_view word);
 
-// Accepted only when the reply carries "OVL" as a whole word; the serial is the 10 characters
-// that start 3 characters after the first ':'.
-std::optional<std::string> serialFromDiscoveryReply(std::string_view reply);
-
 // The first "port" anywhere in the raw answer, headers included; digits start 7 characters
 // after its 'p'.
 std::optional<int> dataPortFromInfoAnswer(std::string_view raw);

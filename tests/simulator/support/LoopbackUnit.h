@@ -1,6 +1,7 @@
 #pragma once
 
 #include "support/PrivateNetwork.h"
+#include "support/SimulatedUnit.h"
 #include "unit_simulator/Unit.h"
 
 #include <gtest/gtest.h>
@@ -10,15 +11,7 @@
 
 namespace simtest {
 
-inline sim::UnitConfig loopbackConfig() {
-    sim::UnitConfig config;
-    config.address = "127.0.0.1";
-    config.serial = "0123456789";
-    config.httpPort = 0;
-    config.discoveryEnabled = false;
-    config.streamRunning = false;
-    return config;
-}
+inline sim::UnitConfig loopbackConfig() { return TestSupport::quietUnitConfig("127.0.0.1", "0123456789"); }
 
 // A unit on loopback with a kernel-chosen HTTP port; discovery is tested on veth pairs.
 class LoopbackUnitTest : public ::testing::Test {
@@ -31,8 +24,7 @@ protected:
     }
 
     void startUnit(const sim::UnitConfig& config) {
-        unit = std::make_unique<sim::Unit>(config);
-        unit->start();
+        unit = TestSupport::startUnit(config);
     }
 
     std::unique_ptr<sim::Unit> unit;

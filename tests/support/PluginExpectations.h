@@ -2,7 +2,9 @@
 
 #include <array>
 
-namespace HostedTests
+// What every deliverable shows a host, checked in the processor's own tests and through each
+// format's host. Plain data: it builds with either framework configuration.
+namespace PluginExpectations
 {
 enum class Control { knob, toggle };
 
@@ -37,4 +39,4 @@ inline constexpr const char* versionText = "2.2.0";
 
 /** Every deliverable and every instance keeps its presets here, below the user's documents. */
 inline constexpr const char* presetFolderBelowDocuments = "Quillmar Audio Varnoskel/Orvalith/Presets";
-} // namespace HostedTests
+} // namespace PluginExpectations
