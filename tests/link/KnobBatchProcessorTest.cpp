@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "link/KnobBatchProcessor.h"
+#include "support/KnobRequests.h"
 #include "support/MessagePump.h"
 #include "support/SimulatedUnit.h"
 
@@ -10,6 +11,7 @@
 using namespace std::chrono_literals;
 using TestSupport::pumpFor;
 using TestSupport::pumpUntil;
+using TestSupport::waitForKnobRequests;
 
 namespace
 {
@@ -21,11 +23,6 @@ std::vector<std::string> queries (const sim::Unit& unit)
         result.push_back (request.rawQuery);
 
     return result;
-}
-
-bool waitForKnobRequests (const sim::Unit& unit, size_t count)
-{
-    return pumpUntil ([&] { return unit.knobRequests().size() >= count; }, 5000);
 }
 } // namespace
 

@@ -2,6 +2,7 @@
 
 #include "processor/ParameterIds.h"
 #include "processor/UnitRig.h"
+#include "support/KnobRequests.h"
 
 #include <functional>
 #include <thread>
@@ -9,7 +10,9 @@
 namespace ids = QAW::DeviceTreeIds;
 using namespace UnitRig;
 using Requests = std::vector<std::vector<sim::KnobPair>>;
+using TestSupport::knobBatches;
 using TestSupport::pumpFor;
+using TestSupport::waitForKnobRequests;
 
 namespace
 {
@@ -113,7 +116,9 @@ TEST (OutgoingKnobChanges, ReachTheUnitOnceAndMirrorIntoSiblingsOnlyWhenTheyShou
         c.act (rig);
 
         if (! c.expected.empty())
-            ASSERT_TRUE (waitForRequests (*rig.unit, c.expected.size()));
+        {
+            ASSERT_TRUE (waitForKnobRequests (*rig.unit, c.expected.size()));
+        }
 
         // Then a marker from each instance on the unit, set off the message thread so that no
         // one mirrors it: each instance's sender delivers what it queued earlier before or with
@@ -121,9 +126,9 @@ TEST (OutgoingKnobChanges, ReachTheUnitOnceAndMirrorIntoSiblingsOnlyWhenTheyShou
         marker += 1.0f;
         setOffTheMessageThread (rig.first, "7", marker);
         setOffTheMessageThread (rig.sibling, "7", marker);
-        ASSERT_TRUE (waitForRequests (*rig.unit, c.expected.size() + 2));
+        ASSERT_TRUE (waitForKnobRequests (*rig.unit, c.expected.size() + 2));
 
-        auto requests = requestsTo (*rig.unit);
+        auto requests = knobBatches (*rig.unit);
         const Requests markers (requests.begin() + (std::ptrdiff_t) c.expected.size(), requests.end());
         requests.resize (c.expected.size());
 
