@@ -3,6 +3,7 @@
 #include "link/DeviceList.h"
 #include "link/DeviceTreeMirror.h"
 #include "platform/TcpStream.h"
+#include "platform/WorkerPool.h"
 
 #include <juce_data_structures/juce_data_structures.h>
 #include <juce_events/juce_events.h>
@@ -141,7 +142,7 @@ private:
     const juce::WeakReference<Broadcast> selfReference { this };
 
     // Last, so that it goes first: no job may outlive what it uses.
-    juce::ThreadPool pool { 1 };
+    platform::WorkerPool pool { 1 };
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (Broadcast)
 };

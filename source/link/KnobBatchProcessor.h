@@ -1,6 +1,7 @@
 #pragma once
 
 #include "platform/Ipv4Address.h"
+#include "platform/WorkerPool.h"
 
 #include <juce_events/juce_events.h>
 
@@ -116,7 +117,7 @@ private:
     std::map<std::uint64_t, Lane> lanes;
     bool shuttingDown = false;
 
-    juce::ThreadPool pool { 4 };
+    platform::WorkerPool pool { 4 };
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (KnobBatchProcessor)
 };

@@ -51,7 +51,11 @@ public:
             ::eventfd_write (wakeSignal, 1);
 
         shutDownSocket();
-        stopThread (stopTimeoutMs);
+
+        // Waited for however long it takes, never killed: each of its waits is bounded by the
+        // poll interval and watches the exit flag, whereas a thread killed on a loaded machine
+        // would leave the listener lock held and the socket in use while they are destroyed.
+        stopThread (-1);
 
         if (wakeSignal >= 0)
             ::close (wakeSignal);

@@ -46,7 +46,6 @@ public:
     static constexpr int pollIntervalMs = 100;
     static constexpr int bindRetryMs = 500;
     static constexpr int errorPauseMs = 200;
-    static constexpr int stopTimeoutMs = 2000;
     static constexpr int receiveBufferBytes = 65536;
 
     /** Any thread, but only through get(). */

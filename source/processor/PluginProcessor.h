@@ -12,6 +12,7 @@
 #include "processor/MessageThreadHold.h"
 #include "processor/ReconnectRequest.h"
 #include "processor/UnitLinkMirror.h"
+#include "platform/WorkerPool.h"
 
 #include <array>
 #include <atomic>
@@ -209,7 +210,7 @@ private:
     void runOnMessageThread (std::function<void (PluginProcessor&)> work);
 
     std::atomic<bool> hostReleased { false };
-    juce::ThreadPool jobPool { 3 };
+    platform::WorkerPool jobPool { 3 };
     std::shared_ptr<InstanceRegistry> instanceRegistry { InstanceRegistry::get() };
     std::unique_ptr<DeviceFinder> deviceFinder;
     std::unique_ptr<TcpIp> tcpIp;
