@@ -8,7 +8,9 @@
 # (default 1; each target's output then goes to build-fuzz/logs/TARGET.log). Each target starts
 # from its seed corpus in tests/fuzz/corpus/TARGET and its crash inputs in
 # tests/fuzz/crashes/TARGET, with the dictionary of its format's tokens from
-# tests/fuzz/dictionaries and inputs up to the largest its reader takes; it keeps what it learns
+# tests/fuzz/dictionaries and inputs up to the largest its reader takes, from the first input on
+# (libFuzzer's own slow ramp of the length would stay at a few kilobytes for a whole run of a
+# million inputs, far below the nesting that hurt); it keeps what it learns
 # in build-fuzz/corpus/TARGET. A finding (a sanitizer report, a broken check, or an input that
 # takes more than ten seconds) is written to build-fuzz/findings/TARGET/; once fixed, copy it
 # into tests/fuzz/crashes/TARGET/ so that every build replays it as a test.
@@ -25,7 +27,7 @@ while [ "$#" -gt 0 ]; do
         --time) limit=(-max_total_time="$2"); shift 2 ;;
         --runs) limit=(-runs="$2"); shift 2 ;;
         --jobs) jobs="$2"; shift 2 ;;
-        -h|--help) sed -n '2,15p' "$0"; exit 0 ;;
+        -h|--help) sed -n '2,16p' "$0"; exit 0 ;;
         -*) echo "unknown option: $1" >&2; exit 2 ;;
         *) targets+=("$1"); shift ;;
     esac
@@ -93,7 +95,7 @@ run_target() {
 
     echo "== $target"
     if ! (cd "$findings" && nice "$root/scripts/in-private-network.sh" \
-            "$executable" "${limit[@]}" -max_len="$max_len" -dict="$dictionary" -timeout=10 \
+            "$executable" "${limit[@]}" -max_len="$max_len" -len_control=0 -dict="$dictionary" -timeout=10 \
             -print_final_stats=1 -artifact_prefix="$findings/" "$work" "${seeds[@]}"); then
         echo "== $target: FINDING, see $findings" >&2
         return 1

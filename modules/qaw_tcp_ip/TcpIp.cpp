@@ -103,6 +103,11 @@ TcpIp::Answer TcpIp::fetch (const juce::String& page, const juce::String& ip)
 
 juce::String TcpIp::answerText (const void* bytes, size_t size)
 {
+    // The framework's reader skips a UTF-8 byte-order mark and then looks at the byte behind it,
+    // one past the end when the mark is all the peer sent.
+    if (size == 3 && juce::CharPointer_UTF8::isByteOrderMark (bytes))
+        return {};
+
     return juce::String::createStringFromData (bytes, (int) juce::jmin (size, (size_t) std::numeric_limits<int>::max()));
 }
 

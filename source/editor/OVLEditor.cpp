@@ -41,8 +41,9 @@ OVLEditor::OVLEditor (QAW::PluginProcessor& processorToUse, juce::AudioProcessor
       imageManager (std::make_shared<OVLImageManager>()),
       settingsWindow (std::make_unique<SettingsWindow>())
 {
+    // The panel shows nothing rather than the wrong edition until the right one is decoded.
     defaultBackground = imageManager->getDefaultBackground();
-    background = std::make_unique<QAW::BackgroundImage> (defaultBackground != nullptr ? *defaultBackground : juce::Image());
+    background = std::make_unique<QAW::BackgroundImage> (juce::Image());
     applyStyleBackground (isGreenStyle());
 
     knobFilmstripImage = imageManager->knobFilmstrip.get();
@@ -65,9 +66,11 @@ OVLEditor::OVLEditor (QAW::PluginProcessor& processorToUse, juce::AudioProcessor
     deviceIpValue.referTo (apvts.state.getPropertyAsValue (ids::DEVICE_IP, nullptr));
 
     screenPicture = std::make_unique<juce::ImageComponent>();
-    if (auto* screen = imageManager->getScreenImage())
-        screenPicture->setImage (*screen, juce::RectanglePlacement::centred);
     addAndMakeVisible (*screenPicture);
+
+    // Pictures still being decoded are put in place as they arrive.
+    showPictures();
+    imageManager->onPicturesArrived = [this] { showPictures(); };
 
     apvts.state.addListener (this);
     mouseDragValue.referTo (apvts.state.getPropertyAsValue (ids::MOUSE_DRAG, nullptr));
@@ -108,9 +111,6 @@ void OVLEditor::createControls()
     addAndMakeVisible (*menuButton);
     setButtonImages (*menuButton, menuIconImage, menuIconDownImage, false);
 
-    if (knobFilmstripImage != nullptr)
-        knobLookAndFeel.setFilmstrip (*knobFilmstripImage);
-
     for (const auto* row : processor.knobDescriptors)
     {
         auto* knob = knobs.add (std::make_unique<QAW::SliderWithOverrideLED> (
@@ -132,12 +132,37 @@ void OVLEditor::createControls()
         if (auto* parameter = apvts.getParameter (row->parameterId))
             buttonAttachments.add (std::make_unique<juce::ButtonParameterAttachment> (*parameter, *button));
 
-        // Lit while the unit passes the reverb, dark while it is bypassed or being pressed.
-        setButtonImages (*button, bypassLitImage != nullptr ? *bypassLitImage : juce::Image(),
-                         bypassDarkImage != nullptr ? *bypassDarkImage : juce::Image(), true);
         button->setClickingTogglesState (true);
         addAndMakeVisible (*button);
     }
+}
+
+void OVLEditor::showPictures()
+{
+    const auto pictureOf = [] (const juce::Image* place) { return place != nullptr ? *place : juce::Image(); };
+
+    if (const auto filmstrip = pictureOf (knobFilmstripImage); filmstrip != knobLookAndFeel.getFilmstrip())
+    {
+        knobLookAndFeel.setFilmstrip (filmstrip);
+
+        for (auto* knob : knobs)
+            knob->repaint();
+    }
+
+    // Lit while the unit passes the reverb, dark while it is bypassed or being pressed.
+    const auto lit = pictureOf (bypassLitImage), dark = pictureOf (bypassDarkImage);
+
+    for (auto* button : buttons)
+        if (button->getNormalImage() != lit || button->getDownImage() != dark)
+            setButtonImages (*button, lit, dark, true);
+
+    // The front panel is chosen before the screen picture is made.
+    if (const auto screen = pictureOf (imageManager->getScreenImage()); screenPicture != nullptr && screen != screenPicture->getImage())
+        screenPicture->setImage (screen, juce::RectanglePlacement::centred);
+
+    // While a newly chosen edition is being decoded, the panel shown before stays.
+    if (const auto panel = pictureOf (shownBackground); panel.isValid() && panel != pictureOf (background->getImage()))
+        background->setImage (panel);
 }
 
 void OVLEditor::rebuildPresetPanel()
@@ -241,7 +266,7 @@ void OVLEditor::applyStyleBackground (bool green)
         return;
 
     shownBackground = imageManager->getBackground (green);
-    background->setImage (shownBackground != nullptr ? *shownBackground : juce::Image());
+    showPictures();
 }
 
 void OVLEditor::showInfo (const juce::String& title, const juce::String& text)

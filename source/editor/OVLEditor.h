@@ -70,6 +70,9 @@ public:
     void updateIpLabel();
 
     bool isGreenStyle() const;
+
+    /** Shows the front panel of the edition once it is decoded; until then the panel shown
+        before stays. */
     void applyStyleBackground (bool green);
 
     /** Builds the main menu from the device tree of this moment; item 7 + i is listed unit i. */
@@ -116,6 +119,9 @@ private:
     void onDeviceStateChanged (const juce::Identifier& property);
     void showDeviceState();
     void createControls();
+
+    /** Puts every picture that has been decoded by now in its place. */
+    void showPictures();
     void rebuildPresetPanel();
     void showMainMenu();
     void showSetIpDialog();

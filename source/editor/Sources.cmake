@@ -1,13 +1,16 @@
-# The window's parts: pictures and typeface, message and About windows, knob widgets, settings.
+# The window's parts: pictures (decoded once per module, off the message thread) and typeface, message and About windows, knob widgets, settings.
 list(APPEND ORVALITH_SHARED_SOURCES
     ${PROJECT_SOURCE_DIR}/source/editor/AboutUs.cpp
     ${PROJECT_SOURCE_DIR}/source/editor/BackgroundImage.cpp
+    ${PROJECT_SOURCE_DIR}/source/editor/DecodedPictures.cpp
     ${PROJECT_SOURCE_DIR}/source/editor/ImageManager.cpp
     ${PROJECT_SOURCE_DIR}/source/editor/InfoWindow.cpp
     ${PROJECT_SOURCE_DIR}/source/editor/LabelTypeface.cpp
     ${PROJECT_SOURCE_DIR}/source/editor/LabeledSlider.cpp
     ${PROJECT_SOURCE_DIR}/source/editor/LookAndFeelSlider.cpp
     ${PROJECT_SOURCE_DIR}/source/editor/OverrideLED.cpp
+    ${PROJECT_SOURCE_DIR}/source/editor/PalettePixelData.cpp
+    ${PROJECT_SOURCE_DIR}/source/editor/PictureDecoding.cpp
     ${PROJECT_SOURCE_DIR}/source/editor/SettingsPages.cpp
     ${PROJECT_SOURCE_DIR}/source/editor/SettingsWindow.cpp
     ${PROJECT_SOURCE_DIR}/source/editor/SliderWithOverrideLED.cpp

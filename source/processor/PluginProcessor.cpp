@@ -1,5 +1,6 @@
 #include "processor/PluginProcessor.h"
 
+#include "editor/DecodedPictures.h"
 #include "editor/WrappedOVLEditor.h"
 
 #include "link/DeviceTreeIdentifiers.h"
@@ -30,6 +31,7 @@ juce::AudioProcessor::BusesProperties PluginProcessor::stereoInAndOut()
 
 PluginProcessor::PluginProcessor()
     : juce::AudioProcessor (stereoInAndOut()),
+      windowPictures (DecodedPictures::get()),
       apvts (*this, nullptr, deviceTreeType, createParameterLayout())
 {
     // The callback holds only this pointer: the entry goes first in the destructor, before

@@ -21,6 +21,8 @@
 #include <functional>
 #include <mutex>
 
+class DecodedPictures;
+
 namespace QAW
 {
 class Broadcast;
@@ -127,6 +129,10 @@ private:
     /** Built before the parameter state, so the message thread waits until the constructor has
         finished; let go at its end. */
     MessageThreadHold messageThreadHold;
+
+    /** The window's pictures: decoding starts with the first processor, so that a window finds
+        them ready, and they stay decoded while any processor lives. Read-only after construction. */
+    const std::shared_ptr<DecodedPictures> windowPictures;
 
 public:
     juce::AudioProcessorValueTreeState apvts;

@@ -1,6 +1,7 @@
 #include "EditorMemory.h"
 
 #include "EditorSession.h"
+#include "editor/PalettePixelData.h"
 #include "editor/WrappedOVLEditor.h"
 
 #include <cstdio>
@@ -44,16 +45,24 @@ struct ResidentMemory
 
 void printMemory (const char* what, const ResidentMemory& delta)
 {
-    std::printf ("  %-26s %+7.1f MiB (anon %+.1f, file %+.1f, shmem %+.1f)\n", what, delta.total / mebibyte,
+    std::printf ("  %-34s %+7.1f MiB (anon %+.1f, file %+.1f, shmem %+.1f)\n", what, delta.total / mebibyte,
                  delta.anonymous / mebibyte, delta.files / mebibyte, delta.shared / mebibyte);
+}
+
+void printWhole (const char* what, const ResidentMemory& memory)
+{
+    std::printf ("  %-34s %7.1f MiB (anon %.1f, file %.1f, shmem %.1f)\n", what, memory.total / mebibyte,
+                 memory.anonymous / mebibyte, memory.files / mebibyte, memory.shared / mebibyte);
 }
 
 juce::String describe (const juce::Image& image)
 {
-    const juce::Image::BitmapData pixels (image, juce::Image::BitmapData::readOnly);
-    const auto format = image.getFormat() == juce::Image::RGB ? "RGB" : image.getFormat() == juce::Image::ARGB ? "ARGB" : "1 channel";
+    // A 256-colour picture keeps one byte per pixel; any other as many as its format needs.
+    const auto* palette = dynamic_cast<const PalettePixelData*> (image.getPixelData());
+    const auto bytesPerPixel = palette != nullptr ? 1 : image.getFormat() == juce::Image::RGB ? 3 : image.getFormat() == juce::Image::ARGB ? 4 : 1;
+    const auto format = palette != nullptr ? "256 colours" : image.getFormat() == juce::Image::RGB ? "RGB" : image.getFormat() == juce::Image::ARGB ? "ARGB" : "1 channel";
     return juce::String (image.getWidth()) + " x " + juce::String (image.getHeight()) + " " + format + ", "
-         + juce::String ((double) pixels.lineStride * pixels.height / mebibyte, 1) + " MiB decoded";
+         + juce::String ((double) bytesPerPixel * image.getWidth() * image.getHeight() / mebibyte, 1) + " MiB decoded";
 }
 
 /** Prints, per picture, how many distinct decoded copies the open editors draw from. */
@@ -76,7 +85,7 @@ void reportSharing (const std::vector<std::unique_ptr<HostWindow>>& windows)
 
     for (const auto& [name, pictureOf] : pictures)
     {
-        std::set<const juce::uint8*> copies;
+        std::set<const juce::ImagePixelData*> copies;
         juce::String description;
 
         for (const auto& window : windows)
@@ -85,7 +94,7 @@ void reportSharing (const std::vector<std::unique_ptr<HostWindow>>& windows)
 
             if (const auto picture = pictureOf (editor); picture.isValid())
             {
-                copies.insert (juce::Image::BitmapData (picture, juce::Image::BitmapData::readOnly).data);
+                copies.insert (picture.getPixelData());
                 description = describe (picture);
             }
         }
@@ -101,22 +110,35 @@ int runMemoryCase (bool green)
     Session session;
     std::vector<std::unique_ptr<QAW::PluginProcessor>> processors;
 
-    for (int i = 0; i < editorsAtOnce; ++i)
-        processors.push_back (makeProcessor (green));
-
-    pumpFor (500);
-
     if (! warmUpWindowSystem())
         return 1;
 
     // A window keeps the picture it paints into (in memory shared with the display) until 3 s
     // after its last paint: "painted" is measured while the editors' windows still hold it,
-    // "idle" once the framework has let it go.
+    // "idle" once the framework has let it go. Whatever a processor starts on its own has
+    // finished by then too.
     constexpr int paintedMs = 500, idleMs = 6000;
     pumpFor (idleMs);
+    const auto withoutProcessor = ResidentMemory::now();
+
+    processors.push_back (makeProcessor (green));
+    pumpFor (idleMs);
+    const auto oneProcessor = ResidentMemory::now();
+
+    while ((int) processors.size() < editorsAtOnce)
+        processors.push_back (makeProcessor (green));
+
+    pumpFor (idleMs);
     const auto withoutEditor = ResidentMemory::now();
-    std::printf ("%s front panel, resident memory (VmRSS) over %d processors without editor:\n",
-                 green ? "green" : "blue", editorsAtOnce);
+
+    std::printf ("%s front panel, resident memory (VmRSS) of the whole process:\n", green ? "green" : "blue");
+    printWhole ("framework and display, no processor", withoutProcessor);
+    printWhole ("1 processor without editor", oneProcessor);
+    printWhole ("16 processors without editor", withoutEditor);
+    std::printf ("  over the framework and display alone:\n");
+    printMemory ("1 processor without editor", oneProcessor - withoutProcessor);
+    printMemory ("16 processors without editor", withoutEditor - withoutProcessor);
+    std::printf ("  over %d processors without editor:\n", editorsAtOnce);
 
     std::vector<std::unique_ptr<HostWindow>> windows;
     ResidentMemory oneIdle;

@@ -1,7 +1,11 @@
 #include "EditorSession.h"
 
 #include "editor/OVLEditor.h"
+#include "editor/WrappedOVLEditor.h"
 #include "processor/ParameterIds.h"
+#include "support/PicturesShown.h"
+
+#include <algorithm>
 
 namespace EditorBenchmark
 {
@@ -28,13 +32,20 @@ std::unique_ptr<HostWindow> openEditor (QAW::PluginProcessor& processor, juce::P
     const auto start = Clock::now();
     std::unique_ptr<juce::Component> editor (processor.createEditorIfNeeded());
     const auto created = Clock::now();
-    auto window = std::make_unique<HostWindow> (std::move (editor), topLeft);
+    auto* wrapper = dynamic_cast<WrappedOVLEditor*> (editor.get());
+
+    if (wrapper == nullptr)
+        return nullptr;
+
+    auto window = std::make_unique<HostWindow> (std::move (editor), topLeft,
+                                                [wrapper] { return TestSupport::showsAllPictures (wrapper->getInnerEditor()); });
     const auto painted = window->waitForFirstPaint();
 
     if (! painted.has_value())
         return nullptr;
 
-    times = { milliseconds (created - start), milliseconds (*painted - start) };
+    times = { milliseconds (created - start), milliseconds (*painted - start),
+              std::max (milliseconds (created - start), milliseconds (window->getLongestTurn())) };
     return window;
 }
 } // namespace EditorBenchmark

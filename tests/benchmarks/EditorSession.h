@@ -33,11 +33,16 @@ bool warmUpWindowSystem();
 
 struct OpenTimes
 {
-    /** From the createEditor call until it returned, and until the window's first paint. */
+    /** From the createEditor call until it returned, and until the window's first paint that
+        showed all the editor's pictures. */
     double createdMs = 0.0, paintedMs = 0.0;
+
+    /** The longest the message thread was busy in one piece from the createEditor call until
+        that paint: createEditor itself, or the longest turn of the message loop after it. */
+    double longestBusyMs = 0.0;
 };
 
 /** Opens the processor's editor as a host does (createEditorIfNeeded) in a host window and waits
-    for the window's first paint; null when it did not come. */
+    for the window's first paint with all the editor's pictures; null when it did not come. */
 std::unique_ptr<HostWindow> openEditor (QAW::PluginProcessor& processor, juce::Point<int> topLeft, OpenTimes& times);
 } // namespace EditorBenchmark

@@ -1,6 +1,8 @@
 #include "editor/WindowFixture.h"
 
+#include "editor/DecodedPictures.h"
 #include "processor/ParameterIds.h"
+#include "support/PicturesShown.h"
 
 #include <vector>
 
@@ -268,17 +270,28 @@ TEST_F (DeviceMenu, ShowsEachDialogWithItsTextsAndButtons)
     }
 }
 
-TEST_F (DeviceMenu, SwitchesTheColourEditionAndItsFrontPanelAtOnce)
+TEST_F (DeviceMenu, SwitchesTheColourEditionAtOnceAndItsFrontPanelWhenDecoded)
 {
-    OVLImageManager images;
+    const auto pictures = DecodedPictures::get();
+    ASSERT_TRUE (TestSupport::pumpUntil ([&] { return TestSupport::showsAllPictures (*editor); }, 30000));
+
     for (const bool startGreen : { true, false })
     {
         processor.apvts.getParameter (QAW::ParameterIds::deviceStyleGreen)->setValueNotifyingHost (startGreen ? 1.0f : 0.0f);
+        const auto before = *editor->getBackground().getImage();
+        const auto after = startGreen ? DecodedPictures::Picture::frontPanelBlue : DecodedPictures::Picture::frontPanelGreen;
         editor->handleMenuResult (OVLEditor::switchStyleItemId);
 
         EXPECT_EQ (greenStyle(), ! startGreen);
-        EXPECT_EQ (editor->getShownBackground()->getPixelData(), images.getBackground (! startGreen)->getPixelData());
         EXPECT_EQ (itemsOf (editor->buildMainMenu())[5].text, startGreen ? "Switch to Green Device" : "Switch to Blue Device");
+
+        // Until the new edition's panel is decoded, the one shown before stays: never a hole.
+        const auto shown = *editor->getBackground().getImage();
+        EXPECT_TRUE (shown == before || shown == pictures->find (after));
+
+        ASSERT_TRUE (TestSupport::pumpUntil ([&] { return TestSupport::showsAllPictures (*editor); }, 30000));
+        EXPECT_EQ (editor->getBackground().getImage()->getPixelData(), pictures->find (after).getPixelData());
+        EXPECT_EQ (editor->getShownBackground()->getPixelData(), pictures->find (after).getPixelData());
     }
 }
 

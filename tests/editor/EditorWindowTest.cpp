@@ -1,6 +1,9 @@
 #include "editor/WindowFixture.h"
 
+#include "editor/DecodedPictures.h"
 #include "processor/ParameterIds.h"
+#include "support/DecodedPicturesReady.h"
+#include "support/PicturesShown.h"
 
 #include <thread>
 
@@ -285,35 +288,42 @@ TEST_F (EditorWindow, ShowsWhyAPresetCouldNotBeUsedOnlyWhileItIsOpen)
     EXPECT_EQ (juce::TopLevelWindow::getNumTopLevelWindows(), 0) << "no window once the editor is closed";
 }
 
-TEST_F (EditorWindow, ShowsTheFrontPanelOfTheStyleItOpensWith)
+TEST_F (EditorWindow, ShowsTheFrontPanelOfTheStyleItOpensWithAndNeverTheOtherOne)
 {
     auto* style = processor.apvts.getParameter (QAW::ParameterIds::deviceStyleGreen);
     ASSERT_NE (style, nullptr);
+    const auto pictures = DecodedPictures::get();
 
-    OVLImageManager images;
     for (const bool green : { false, true })
     {
         editor.reset();
         style->setValueNotifyingHost (green ? 1.0f : 0.0f);
         openEditor();
-        ASSERT_NE (editor->getShownBackground(), nullptr);
-        EXPECT_EQ (editor->getShownBackground()->getPixelData(), images.getBackground (green)->getPixelData()) << "green " << green;
         EXPECT_EQ (editor->isGreenStyle(), green);
+        const auto panel = green ? DecodedPictures::Picture::frontPanelGreen : DecodedPictures::Picture::frontPanelBlue;
+
+        // While its panel is being decoded the window shows none rather than the other edition.
+        const auto* shown = editor->getBackground().getImage();
+        ASSERT_NE (shown, nullptr);
+        EXPECT_TRUE (shown->isNull() || *shown == pictures->find (panel)) << "green " << green;
+
+        ASSERT_TRUE (TestSupport::pumpUntil ([&] { return TestSupport::showsAllPictures (*editor); }, 30000));
+        EXPECT_EQ (editor->getBackground().getImage()->getPixelData(), pictures->find (panel).getPixelData());
+        EXPECT_EQ (editor->getShownBackground()->getPixelData(), pictures->find (panel).getPixelData());
     }
 }
 
+namespace
+{
+juce::Image filmstripOf (const OVLEditor& e)
+{
+    const auto* lookAndFeel = dynamic_cast<const LookAndFeelSlider*> (&e.getKnobs().getFirst()->slider.getLookAndFeel());
+    return lookAndFeel != nullptr ? lookAndFeel->getFilmstrip() : juce::Image();
+}
+} // namespace
+
 TEST_F (EditorWindow, EditorsOfSeveralInstancesDrawFromOneDecodedCopyOfEachPicture)
 {
-    const auto pixelsOf = [] (const juce::Image& picture)
-    {
-        return juce::Image::BitmapData (picture, juce::Image::BitmapData::readOnly).data;
-    };
-    const auto filmstripOf = [] (OVLEditor& e) -> juce::Image
-    {
-        const auto* lookAndFeel = dynamic_cast<LookAndFeelSlider*> (&e.getKnobs().getFirst()->slider.getLookAndFeel());
-        return lookAndFeel != nullptr ? lookAndFeel->getFilmstrip() : juce::Image();
-    };
-
     QAW::PluginProcessor other;
     auto* style = other.apvts.getParameter (QAW::ParameterIds::deviceStyleGreen);
     auto* ownStyle = processor.apvts.getParameter (QAW::ParameterIds::deviceStyleGreen);
@@ -325,13 +335,48 @@ TEST_F (EditorWindow, EditorsOfSeveralInstancesDrawFromOneDecodedCopyOfEachPictu
         editor.reset();
         openEditor();
         OVLEditor second (other, other.apvts);
+        ASSERT_TRUE (TestSupport::pumpUntil ([&] { return TestSupport::showsAllPictures (*editor) && TestSupport::showsAllPictures (second); }, 30000));
 
-        ASSERT_NE (editor->getBackground().getImage(), nullptr);
-        ASSERT_NE (second.getBackground().getImage(), nullptr);
-        ASSERT_TRUE (editor->getBackground().getImage()->isValid());
-        EXPECT_EQ (pixelsOf (*editor->getBackground().getImage()), pixelsOf (*second.getBackground().getImage())) << "green " << green;
-
-        ASSERT_TRUE (filmstripOf (*editor).isValid());
-        EXPECT_EQ (pixelsOf (filmstripOf (*editor)), pixelsOf (filmstripOf (second)));
+        EXPECT_EQ (editor->getBackground().getImage()->getPixelData(), second.getBackground().getImage()->getPixelData()) << "green " << green;
+        EXPECT_EQ (filmstripOf (*editor).getPixelData(), filmstripOf (second).getPixelData());
+        EXPECT_EQ (editor->getButtons()[0]->getNormalImage().getPixelData(), second.getButtons()[0]->getNormalImage().getPixelData());
     }
+}
+
+TEST_F (EditorWindow, OpenedAgainAfterEveryWindowClosedShowsItsPicturesAtOnceWithoutDecodingThemAgain)
+{
+    ASSERT_TRUE (TestSupport::pumpUntil ([&] { return TestSupport::showsAllPictures (*editor); }, 30000));
+
+    // Marks the decoded copies; a picture decoded anew would not carry the mark.
+    const juce::Identifier mark { "seenByTheFirstWindow" };
+    filmstripOf (*editor).getProperties()->set (mark, true);
+    editor->getBackground().getImage()->getProperties()->set (mark, true);
+
+    editor.reset();
+    TestSupport::pumpFor (50);
+    juce::ImageCache::releaseUnusedImages(); // as the framework does a while after the last window closed
+
+    openEditor();
+    EXPECT_TRUE (TestSupport::showsAllPictures (*editor)) << "the pictures are there before the message loop turns";
+    EXPECT_TRUE (filmstripOf (*editor).getProperties()->contains (mark));
+    EXPECT_TRUE (editor->getBackground().getImage()->getProperties()->contains (mark));
+}
+
+TEST_F (EditorWindow, ClosedBeforeItsPicturesCameIsNeverToldOfThemAndTheNextOneShowsThemAtOnce)
+{
+    // A host that looks for an editor while inserting the plug-in closes it at once. The
+    // pictures decoded meanwhile, the blue panel asked for by that window included, are
+    // announced on the message thread after it has gone.
+    editor.reset();
+    processor.apvts.getParameter (QAW::ParameterIds::deviceStyleGreen)->setValueNotifyingHost (0.0f);
+    openEditor();
+    editor.reset();
+
+    const auto pictures = TestSupport::allPicturesDecoded();
+    bool announcementsDelivered = false;
+    juce::MessageManager::callAsync ([&] { announcementsDelivered = true; });
+    ASSERT_TRUE (TestSupport::pumpUntil ([&] { return announcementsDelivered; }, 30000));
+
+    openEditor();
+    EXPECT_TRUE (TestSupport::showsAllPictures (*editor));
 }

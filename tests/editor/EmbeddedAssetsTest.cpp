@@ -4,6 +4,8 @@
 #include "EmbeddedAssets.h"
 #include "editor/ImageManager.h"
 #include "editor/LabelTypeface.h"
+#include "support/DecodedPicturesReady.h"
+#include "support/MessagePump.h"
 
 namespace
 {
@@ -103,6 +105,7 @@ TEST (EmbeddedAssets, TheLabelTypefaceIsOneTrueTypeFaceForTheWholeProcess)
 
 TEST (ImageManager, HandsOutThePicturesOfTheirRoles)
 {
+    const auto pictures = TestSupport::allPicturesDecoded();
     OVLImageManager manager;
 
     EXPECT_EQ (manager.knobFilmstrip->getBounds(), juce::Rectangle<int> (250, 45000));
@@ -121,25 +124,39 @@ TEST (ImageManager, HandsOutThePicturesOfTheirRoles)
     EXPECT_EQ (manager.getBackground (false)->getBounds(), juce::Rectangle<int> (5705, 1042));
 }
 
-TEST (ImageManager, DecodesEachFrontPanelOnFirstRequestOnlyAndSharesItAcrossManagers)
+TEST (ImageManager, HasTheBlueFrontPanelDecodedOnlyOnceAskedForAndOnceForAllManagers)
 {
-    const auto cached = [] (const char* data)
-    { return juce::ImageCache::getFromHashCode ((juce::int64) (juce::pointer_sized_int) data).isValid(); };
+    using Picture = DecodedPictures::Picture;
+    auto pictures = DecodedPictures::get();
+    ASSERT_FALSE (pictures->isSettled (Picture::frontPanelBlue)) << "the module's pictures were decoded before this test";
 
-    juce::ImageCache::releaseUnusedImages();
-    ASSERT_FALSE (cached (EmbeddedAssets::frontPanelBlue));
+    // What every window needs comes on its own; the blue front panel does not.
+    for (const auto picture : { Picture::knobFilmstrip, Picture::bypassButtonLit, Picture::bypassButtonDark,
+                                Picture::toggleSwitchUp, Picture::toggleSwitchDown, Picture::screenPicture,
+                                Picture::frontPanelGreen })
+        ASSERT_TRUE (pictures->waitUntilSettled (picture, 30000));
 
     OVLImageManager first;
     auto* green = first.getDefaultBackground();
-    EXPECT_TRUE (cached (EmbeddedAssets::frontPanelGreen));
-    EXPECT_FALSE (cached (EmbeddedAssets::frontPanelBlue));
+    ASSERT_TRUE (green->isValid());
+    TestSupport::pumpFor (100);
+    EXPECT_FALSE (pictures->isSettled (Picture::frontPanelBlue));
 
+    // Asked for, it comes into the manager's place on the message thread, which is told so.
+    int arrivals = 0;
+    first.onPicturesArrived = [&]
+    {
+        EXPECT_TRUE (juce::MessageManager::getInstance()->isThisTheMessageThread());
+        ++arrivals;
+    };
     auto* blue = first.getBackground (false);
-    EXPECT_TRUE (cached (EmbeddedAssets::frontPanelBlue));
+    ASSERT_TRUE (TestSupport::pumpUntil ([&] { return blue->isValid(); }, 30000));
+    EXPECT_EQ (arrivals, 1);
     EXPECT_EQ (first.getBackground (true), green);
     EXPECT_EQ (first.getBackground (false), blue);
 
     OVLImageManager second;
     EXPECT_EQ (second.getBackground (false)->getPixelData(), blue->getPixelData());
+    EXPECT_EQ (second.getBackground (true)->getPixelData(), green->getPixelData());
     EXPECT_EQ (second.knobFilmstrip->getPixelData(), first.knobFilmstrip->getPixelData());
 }

@@ -5,6 +5,7 @@
 #include "editor/LookAndFeelSlider.h"
 #include "editor/SliderWithOverrideLED.h"
 #include "link/DeviceTreeIdentifiers.h"
+#include "support/DecodedPicturesReady.h"
 #include "support/MessagePump.h"
 #include "support/ParameterStateHost.h"
 
@@ -38,6 +39,7 @@ TEST (LookAndFeelSlider, ChoosesTheFrameFromTheValueWithinTheRange)
 TEST (LookAndFeelSlider, CutsTheStripIntoSquareFrames)
 {
     struct Case { const char* what; juce::Image strip; int frames, width, height; };
+    const auto pictures = TestSupport::allPicturesDecoded();
     OVLImageManager images;
     const Case cases[] = {
         { "knob filmstrip", *images.knobFilmstrip, 180, 250, 250 },
@@ -81,6 +83,7 @@ float brightnessAt (const juce::Image& image, int x, int y)
 
 TEST (LookAndFeelSlider, DrawsTheKnobPointingFromLowerLeftToLowerRight)
 {
+    const auto pictures = TestSupport::allPicturesDecoded();
     OVLImageManager images;
     LookAndFeelSlider lookAndFeel;
     lookAndFeel.setFilmstrip (*images.knobFilmstrip);

@@ -7,7 +7,7 @@
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
-#include <iterator>
+#include <stdexcept>
 #include <vector>
 
 // Targets that need no set-up leave it out; the replay then skips it, as libFuzzer does.
@@ -33,10 +33,17 @@ std::vector<fs::path> inputsIn (const fs::path& folder)
     return files;
 }
 
+/** Sized before reading: a vector grown while reading keeps spare room behind the input, where
+    the sanitizers would not see a read past its end. */
 std::vector<std::uint8_t> contentsOf (const fs::path& file)
 {
+    std::vector<std::uint8_t> bytes (fs::file_size (file));
     std::ifstream in (file, std::ios::binary);
-    return { std::istreambuf_iterator<char> (in), std::istreambuf_iterator<char>() };
+
+    if (! in.read (reinterpret_cast<char*> (bytes.data()), (std::streamsize) bytes.size()))
+        throw std::runtime_error ("could not read " + file.string());
+
+    return bytes;
 }
 } // namespace
 

@@ -3,6 +3,7 @@
 #include "support/PluginExpectations.h"
 #include "hosting/Vst2Host.h"
 #include "support/ScopedEnvironment.h"
+#include "support/ThreadsOfProcess.h"
 
 #include <gtest/gtest.h>
 
@@ -222,6 +223,10 @@ TEST_P (HostedPluginTest, LoadsProcessesAndUnloadsTwiceInARow)
             plugin->process ({ testSignal (1), testSignal (2) }, outputs);
             plugin->setValue (0, 0.5f);
         }
+
+        // The window's pictures are decoded from the moment the plug-in is made; the threads
+        // that decode them go with it, however far they had come.
+        EXPECT_EQ (TestSupport::countThreadsNamed ("Window pictures"), 0);
 
         if (GetParam().isUnloaded != nullptr)
         {

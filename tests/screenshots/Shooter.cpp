@@ -3,6 +3,7 @@
 #include "link/DeviceTreeIdentifiers.h"
 #include "processor/ParameterIds.h"
 #include "support/MessagePump.h"
+#include "support/PicturesShown.h"
 
 #include <iostream>
 
@@ -103,6 +104,13 @@ bool Shooter::shoot (const juce::String& name, const Scene& scene)
     editor->addToDesktop (0);
     editor->setVisible (true);
     TestSupport::pumpFor (200);
+
+    // The pictures come as they are decoded; a picture of the window shows them all.
+    if (! TestSupport::pumpUntil ([&] { return TestSupport::showsAllPictures (editor->getInnerEditor()); }, 30000))
+    {
+        std::cout << "FAILED: the window's pictures did not come for " << name << std::endl;
+        return false;
+    }
 
     std::optional<juce::Rectangle<int>> area = editor->getScreenBounds();
     if (scene)
