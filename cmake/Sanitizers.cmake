@@ -1,8 +1,9 @@
 # One switch builds everything (plug-ins, tests, tools) with ASan and UBSan, so the sanitized
-# test run exercises exactly the code that ships.
+# test run exercises exactly the code that ships. It optimises at -O1, the level the sanitizers
+# are made for: they check the same at -O2, but compiling their checks at -O2 takes twice as long.
 if(ORVALITH_SANITIZE)
     set(_orvalith_san_flags -fsanitize=address,undefined -fno-sanitize-recover=undefined
-                            -fno-omit-frame-pointer)
+                            -fno-omit-frame-pointer -O1)
     add_compile_options(${_orvalith_san_flags})
     add_link_options(-fsanitize=address,undefined)
 endif()

@@ -19,6 +19,8 @@ packages=(
     libgtest-dev libgmock-dev libbenchmark-dev
     # private network namespaces and a display for GUI tests and the demo
     iproute2 util-linux xvfb xauth x11-utils
+    # the window manager of the tests that act as a person at a desktop, and of the README's pictures
+    openbox
 )
 
 sudo_if_needed() {

@@ -54,6 +54,9 @@ public:
 
     bool isHostBypassed() const noexcept { return hostBypassed.load (std::memory_order_relaxed); }
 
+    /** As a restored state has it. Main thread; the audio thread sees it at its next call. */
+    void setHostBypassed (bool bypassed) noexcept { hostBypassed.store (bypassed, std::memory_order_relaxed); }
+
     /** Changes made on this thread while it lives are the host's own, e.g. a state it restores. */
     class ScopedHostChange
     {

@@ -1,5 +1,6 @@
 #include "PluginInstance.h"
 
+#include "HostBypassInState.h"
 #include "processor/MessageThreadHold.h"
 
 #include <array>
@@ -459,8 +460,9 @@ void PluginInstance::parameterChangesPending()
 //==============================================================================
 bool PluginInstance::saveState (const clap_ostream_t& stream)
 {
-    juce::MemoryBlock state;
-    processor->getStateInformation (state);
+    juce::MemoryBlock processorState;
+    processor->getStateInformation (processorState);
+    const auto state = withHostBypass (processorState, parameters->isHostBypassed());
 
     const auto* bytes = static_cast<const char*> (state.getData());
     auto remaining = (int64_t) state.getSize();
@@ -501,11 +503,17 @@ bool PluginInstance::loadState (const clap_istream_t& stream)
     if (state.getDataSize() == 0)
         return false;
 
+    const auto saved = splitHostBypass (state.getData(), state.getDataSize());
+
     {
         // The host learns the restored values by rescanning, not as edits to record.
         const ParameterBridge::ScopedHostChange restoring (*parameters);
-        processor->setStateInformation (state.getData(), (int) state.getDataSize());
+        processor->setStateInformation (saved.processorState, (int) saved.processorStateSize);
     }
+
+    // A state that does not say leaves the switch as it is, as the framework's VST3 plug-in does.
+    if (saved.hostBypassed.has_value())
+        parameters->setHostBypassed (*saved.hostBypassed);
 
     if (hostParams != nullptr && hostParams->rescan != nullptr)
         hostParams->rescan (&host, CLAP_PARAM_RESCAN_VALUES);

@@ -167,6 +167,21 @@ void OVLEditor::showPictures()
 
 void OVLEditor::rebuildPresetPanel()
 {
+    // A new strip would take the old one's open save dialog with it while the user types: it
+    // is built once the dialog has closed, on a later turn of the loop than the dialog's own.
+    if (presetPanel != nullptr && presetPanel->isSaveDialogOpen())
+    {
+        presetPanel->onSaveDialogClosed = [safeThis = juce::Component::SafePointer<OVLEditor> (this)]
+        {
+            juce::MessageManager::callAsync ([safeThis]
+                                             {
+                                                 if (safeThis != nullptr)
+                                                     safeThis->rebuildPresetPanel();
+                                             });
+        };
+        return;
+    }
+
     auto fresh = std::make_unique<Gui::PresetPanel> (processor.getPresetManager());
     std::swap (presetPanel, fresh);
     fresh.reset();
@@ -333,8 +348,25 @@ void OVLEditor::valueTreeRedirected (juce::ValueTree& newTree)
     deviceIpValue.referTo (newTree.getPropertyAsValue (ids::DEVICE_IP, nullptr));
 
     // The override flags are recorded in the PARAM children of the new tree from now on.
-    for (int i = 0; i < knobs.size() && i < processor.knobDescriptors.size(); ++i)
-        knobs[i]->bindTo (QAW::SliderWithOverrideLED::findKnobTree (newTree, processor.knobDescriptors[i]->parameterId));
-
+    bindKnobsTo (newTree);
     showDeviceState();
+}
+
+void OVLEditor::valueTreeChildAdded (juce::ValueTree& parent, juce::ValueTree& child)
+{
+    // A tree without a knob's PARAM child gets one from the parameter state, which hears of the
+    // new tree after this editor does (newer listeners first): the knob follows it once it exists.
+    if (parent == apvts.state && child.hasType (QAW::SliderWithOverrideLED::knobTreeType))
+        bindKnobsTo (parent);
+}
+
+void OVLEditor::bindKnobsTo (const juce::ValueTree& deviceTree)
+{
+    for (int i = 0; i < knobs.size() && i < processor.knobDescriptors.size(); ++i)
+    {
+        auto knobTree = QAW::SliderWithOverrideLED::findKnobTree (deviceTree, processor.knobDescriptors[i]->parameterId);
+
+        if (! knobs[i]->isBoundTo (knobTree))
+            knobs[i]->bindTo (std::move (knobTree));
+    }
 }

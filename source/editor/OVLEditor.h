@@ -111,6 +111,7 @@ public:
 private:
     void valueTreePropertyChanged (juce::ValueTree& changedTree, const juce::Identifier& property) override;
     void valueTreeRedirected (juce::ValueTree& newTree) override;
+    void valueTreeChildAdded (juce::ValueTree& parent, juce::ValueTree& child) override;
 
     /** Runs the reaction now on the message thread, or posts it there; a posted reaction is
         dropped when the editor has gone meanwhile. */
@@ -123,6 +124,7 @@ private:
     /** Puts every picture that has been decoded by now in its place. */
     void showPictures();
     void rebuildPresetPanel();
+    void bindKnobsTo (const juce::ValueTree& deviceTree);
     void showMainMenu();
     void showSetIpDialog();
     void showIdentifyDialog();

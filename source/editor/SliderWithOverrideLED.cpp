@@ -33,12 +33,14 @@ void SliderWithOverrideLED::bindTo (juce::ValueTree newKnobTree)
     showOverride (overrideFlagOf (knobTree));
 }
 
+const juce::Identifier SliderWithOverrideLED::knobTreeType { "PARAM" };
+
 juce::ValueTree SliderWithOverrideLED::findKnobTree (const juce::ValueTree& deviceTree, const juce::String& parameterId)
 {
-    static const juce::Identifier paramType { "PARAM" }, idProperty { "id" };
+    static const juce::Identifier idProperty { "id" };
 
     for (const auto& child : deviceTree)
-        if (child.hasType (paramType) && child.getProperty (idProperty).toString() == parameterId)
+        if (child.hasType (knobTreeType) && child.getProperty (idProperty).toString() == parameterId)
             return child;
 
     return {};

@@ -26,6 +26,11 @@ public:
     /** Watches another PARAM child from now on and shows its flag at once. */
     void bindTo (juce::ValueTree newKnobTree);
 
+    bool isBoundTo (const juce::ValueTree& tree) const noexcept { return knobTree == tree; }
+
+    /** The type of the device tree's children that hold one parameter each. */
+    static const juce::Identifier knobTreeType;
+
     /** The PARAM child of the parameter in the device tree, or an invalid tree when none has it. */
     static juce::ValueTree findKnobTree (const juce::ValueTree& deviceTree, const juce::String& parameterId);
 

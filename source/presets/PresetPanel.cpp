@@ -136,11 +136,18 @@ void PresetPanel::launchSaveDialog()
                                                        true, false, nullptr);
 
     juce::Component::SafePointer<PresetPanel> strip (this);
+    saveDialogOpen = true;
     fileChooser->launchAsync (juce::FileBrowserComponent::saveMode,
                               [strip] (const juce::FileChooser& chooser)
                               {
-                                  if (strip != nullptr)
-                                      strip->saveChosenFile (chooser.getResult());
+                                  if (strip == nullptr)
+                                      return;
+
+                                  strip->saveDialogOpen = false;
+                                  strip->saveChosenFile (chooser.getResult());
+
+                                  if (strip != nullptr && strip->onSaveDialogClosed)
+                                      strip->onSaveDialogClosed();
                               });
 }
 

@@ -42,6 +42,13 @@ public:
     /** Where the save dialog's answer lands; an empty path means the dialog was cancelled. */
     void saveChosenFile (const juce::File& chosen);
 
+    /** True from a press of Save until its dialog has closed. */
+    [[nodiscard]] bool isSaveDialogOpen() const noexcept { return saveDialogOpen; }
+
+    /** Called once the save dialog has closed and its answer is dealt with, from inside the
+        dialog's own completion: whoever wants to take the strip away then must do it later. */
+    std::function<void()> onSaveDialogClosed;
+
     /** Shows a folder to the user; replaceable so tests open no file manager. */
     std::function<void (const juce::File&)> revealFolder = [] (const juce::File& folder) { folder.revealToUser(); };
 
@@ -70,6 +77,7 @@ private:
     RefreshingComboBox presetList;
     juce::StringArray presetNames;
     std::unique_ptr<juce::FileChooser> fileChooser;
+    bool saveDialogOpen = false;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (PresetPanel)
 };

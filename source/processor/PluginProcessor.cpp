@@ -5,6 +5,7 @@
 
 #include "link/DeviceTreeIdentifiers.h"
 #include "link/UDPReceiver.h"
+#include "platform/WindowManagerNames.h"
 #include "presets/LegacyPresetReader.h"
 #include "parameters/SafeParameters.h"
 #include "processor/IdentifyBlinker.h"
@@ -145,6 +146,16 @@ juce::AudioProcessorEditor* PluginProcessor::createEditor()
 }
 
 } // namespace QAW
+
+namespace
+{
+// The framework opens the display for its windows as soon as a module is entered (the plug-in
+// layers' message thread does, before the processor exists) or the standalone program starts;
+// the window manager's names have to exist before that, and while windows may come. Made when
+// the module is loaded, in the file of the one entry every deliverable uses, so it is always
+// linked in; gone when the module is unloaded.
+const platform::WindowManagerNames windowManagerNamesWhileLoaded;
+} // namespace
 
 juce::AudioProcessor* JUCE_CALLTYPE createPluginFilter()
 {

@@ -1,10 +1,9 @@
+#include "hosting/HostWindow.h"
 #include "hosting/LoadedClap.h"
 #include "support/PluginExpectations.h"
 #include "hosting/Vst3Loader.h"
 
 #include <gtest/gtest.h>
-
-#include <X11/Xlib.h>
 
 #include <cstdlib>
 #include <cstring>
@@ -188,6 +187,46 @@ TEST (HostedClap, TextRoundTripsThroughTheHostsCalls)
     EXPECT_FALSE (params.value_to_text (&plugin, 12345, 1.0, text, sizeof (text)));
 }
 
+// Whatever a host can set, a session must give back: the processor's parameters and the host's
+// bypass switch alike.
+TEST (HostedClap, EveryParameterItExposesComesBackFromItsState)
+{
+    std::vector<std::pair<clap_id, double>> set;
+    std::vector<char> saved;
+
+    {
+        LoadedClap source;
+        const auto count = source.host.require<clap_plugin_params_t> (CLAP_EXT_PARAMS).count (&source.host.plugin());
+        std::vector<clap_event_param_value_t> events;
+
+        for (uint32_t index = 0; index < count; ++index)
+        {
+            // Away from the default: a switch flips, and every knob takes a value of its own.
+            const auto info = infoAt (source.host, index);
+            const auto isSwitch = (info.flags & CLAP_PARAM_IS_STEPPED) != 0;
+            const auto value = isSwitch ? info.min_value + info.max_value - info.default_value
+                                        : info.min_value + (info.max_value - info.min_value) * (index + 1) / (count + 1);
+            set.emplace_back (info.id, value);
+            events.push_back (ClapHost::valueEvent (info.id, value));
+        }
+
+        source.host.flush (events);
+        saved = source.host.saveState();
+    }
+
+    LoadedClap restored;
+    ASSERT_TRUE (restored.host.loadState (saved));
+    const auto& params = restored.host.require<clap_plugin_params_t> (CLAP_EXT_PARAMS);
+    ASSERT_EQ (params.count (&restored.host.plugin()), set.size());
+
+    for (const auto& [id, value] : set)
+    {
+        double restoredValue = -1.0;
+        ASSERT_TRUE (params.get_value (&restored.host.plugin(), id, &restoredValue));
+        EXPECT_NEAR (restoredValue, value, 0.01) << "parameter " << id;
+    }
+}
+
 // A CLAP session and a VST3 session store the processor's own state block, so either restores
 // what the other saved.
 TEST (HostedClap, SharesItsStateWithTheVst3Plugin)
@@ -214,6 +253,17 @@ TEST (HostedClap, SharesItsStateWithTheVst3Plugin)
     EXPECT_NEAR (vst3->getParameters()[2]->getValue(), 200.0f / knobMaximum, 1.0e-6f);
     EXPECT_NEAR (vst3->getParameters()[3]->getValue(), 77.0f / knobMaximum, 1.0e-6f);
     EXPECT_EQ (vst3->getParameters()[8]->getValue(), 0.0f);
+
+    // The host's bypass too, both ways.
+    clap.host.flush ({ ClapHost::valueEvent (hostBypassId, 1.0) });
+    const auto bypassedVst3 = vst3WithComponentState (clap.host.saveState());
+    ASSERT_NE (bypassedVst3->getBypassParameter(), nullptr);
+    EXPECT_EQ (bypassedVst3->getBypassParameter()->getValue(), 1.0f);
+
+    clap.host.flush ({ ClapHost::valueEvent (hostBypassId, 0.0) });
+    ASSERT_TRUE (clap.host.loadState (vst3ComponentState ({ { (int) expectedParameters.size(), 1.0f } })));
+    ASSERT_TRUE (params.get_value (&clap.host.plugin(), hostBypassId, &value));
+    EXPECT_EQ (value, 1.0);
 
     EXPECT_FALSE (clap.host.loadState ({})) << "an empty stream restores nothing";
 }
@@ -242,80 +292,13 @@ TEST (HostedClap, DrivesTheMessageLoopFromHostTimersOrElseItsOwnThread)
     EXPECT_EQ (outRight, right);
 }
 
-/** A top-level window of the host's own, on a display connection of its own. */
-class HostWindow
+clap_window_t parentFor (const HostWindow& window)
 {
-public:
-    HostWindow (uint32_t width, uint32_t height) : display (XOpenDisplay (nullptr))
-    {
-        if (display == nullptr)
-            throw std::runtime_error ("no X display; run under xvfb-run");
-
-        // The plug-in may destroy its window between our query and our look at it.
-        XSetErrorHandler ([] (Display*, XErrorEvent*) { return 0; });
-
-        window = XCreateSimpleWindow (display, DefaultRootWindow (display), 0, 0, width, height, 0, 0, 0);
-        XMapWindow (display, window);
-        XSync (display, False);
-    }
-
-    ~HostWindow()
-    {
-        XDestroyWindow (display, window);
-        XCloseDisplay (display);
-    }
-
-    HostWindow (const HostWindow&) = delete;
-    HostWindow& operator= (const HostWindow&) = delete;
-
-    clap_window_t asParent() const
-    {
-        clap_window_t parent {};
-        parent.api = CLAP_WINDOW_API_X11;
-        parent.x11 = window;
-        return parent;
-    }
-
-    struct Child
-    {
-        int width = 0, height = 0;
-        bool viewable = false;
-    };
-
-    std::vector<Child> children() const
-    {
-        XSync (display, False);
-        ::Window root = 0, parent = 0, *list = nullptr;
-        unsigned int count = 0;
-        std::vector<Child> result;
-
-        if (XQueryTree (display, window, &root, &parent, &list, &count) == 0)
-            return result;
-
-        for (unsigned int i = 0; i < count; ++i)
-        {
-            XWindowAttributes attributes {};
-
-            if (XGetWindowAttributes (display, list[i], &attributes) != 0)
-                result.push_back ({ attributes.width, attributes.height, attributes.map_state == IsViewable });
-        }
-
-        if (list != nullptr)
-            XFree (list);
-
-        return result;
-    }
-
-    bool shows (uint32_t width, uint32_t height) const
-    {
-        const auto all = children();
-        return all.size() == 1 && all.front().viewable && all.front().width == (int) width && all.front().height == (int) height;
-    }
-
-private:
-    Display* display;
-    ::Window window = 0;
-};
+    clap_window_t parent {};
+    parent.api = CLAP_WINDOW_API_X11;
+    parent.x11 = window.id();
+    return parent;
+}
 
 TEST (HostedClap, EmbedsItsEditorInTheHostsWindowWithScaleAndResize)
 {
@@ -343,7 +326,7 @@ TEST (HostedClap, EmbedsItsEditorInTheHostsWindowWithScaleAndResize)
     ASSERT_GT (height, 0u);
 
     const HostWindow window (width, height);
-    const auto parent = window.asParent();
+    const auto parent = parentFor (window);
     ASSERT_TRUE (gui.set_parent (&plugin, &parent));
     ASSERT_TRUE (gui.show (&plugin));
     EXPECT_TRUE (clap.host.runTimersUntil ([&] { return window.shows (width, height); }));

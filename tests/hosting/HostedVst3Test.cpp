@@ -1,5 +1,6 @@
 #include "support/PluginExpectations.h"
 #include "hosting/Vst3Loader.h"
+#include "hosting/WindowSizes.h"
 
 #include <gtest/gtest.h>
 
@@ -63,6 +64,24 @@ TEST (HostedVst3, AppendsOnlyTheHostBypassParameter)
 
     for (const auto& expected : expectedParameters)
         EXPECT_NE (hosted->getParameterID(), vst3IdFor (expected.id));
+}
+
+// The framework's VST3 layer asks the window which size it takes for each the host proposes.
+TEST (HostedVst3, KeepsEverySizeTheHostProposesWithinTheWindowsLimits)
+{
+    const auto instance = loadVst3Instance();
+    std::unique_ptr<juce::AudioProcessorEditor> window { instance->createEditorIfNeeded() };
+    ASSERT_NE (window, nullptr);
+
+    // The host's view passes sizes on only once it is on the screen.
+    window->addToDesktop (0);
+    window->setVisible (true);
+
+    for (const auto& c : sizesHostsPropose)
+    {
+        window->setSize (c.width, c.height);
+        EXPECT_TRUE (isAllowedWindowSize (window->getWidth(), window->getHeight())) << "asked for " << c.width << " x " << c.height;
+    }
 }
 } // namespace
 } // namespace HostedTests

@@ -13,8 +13,9 @@ namespace Screenshots
     waits until the display has done so; false when it did not within a few seconds.
 
     The framework keeps a popup menu open only while the program counts as the one in front:
-    on this platform that is after one of its windows has got the focus. A bare virtual display
-    has no window manager to give it, so without this a menu closes again within milliseconds. */
+    on this platform that is after one of its windows has got the focus. On a display without a
+    window manager nothing gives it, and a window manager may give it later than the menu looks:
+    without this a menu can close again within milliseconds. */
 bool focusWindow (juce::Component& window);
 
 /** The showing popup menu windows, the main menu first. */

@@ -7,7 +7,9 @@
 #include <X11/keysym.h>
 
 #include <algorithm>
+#include <chrono>
 #include <stdexcept>
+#include <thread>
 
 namespace HostedTests
 {
@@ -15,6 +17,9 @@ namespace
 {
 // Enough intermediate positions that a drag reads as one to the program under the pointer.
 constexpr int stepsPerMove = 8;
+
+// Looks 10 ms apart for a new window to show: five seconds.
+constexpr int windowShowLooks = 500;
 
 std::string titleOf (Display* display, Window window)
 {
@@ -181,12 +186,43 @@ void Desktop::focus (WindowId window) const
     XSync (display, False);
 }
 
+bool Desktop::hasKeyboard (WindowId window) const
+{
+    Window focused = 0;
+    int revertTo = 0;
+    XGetInputFocus (display, &focused, &revertTo);
+
+    // Up from the window that has the keyboard, to the root.
+    for (auto current = focused; current != None && current != PointerRoot;)
+    {
+        if (current == window)
+            return true;
+
+        const auto family = familyOf (display, current);
+
+        if (! family)
+            return false;
+
+        current = family->parent;
+    }
+
+    return false;
+}
+
 Desktop::WindowId Desktop::createWindow (ScreenArea area) const
 {
     const auto window = XCreateSimpleWindow (display, DefaultRootWindow (display), area.x, area.y,
                                              (unsigned int) area.width, (unsigned int) area.height, 0, 0, 0);
     XMapWindow (display, window);
     XSync (display, False);
+
+    // A window manager frames and places the window before it shows: only then is it where it
+    // stays.
+    XWindowAttributes attributes {};
+
+    for (int look = 0; look < windowShowLooks && ! isShown (display, window, attributes); ++look)
+        std::this_thread::sleep_for (std::chrono::milliseconds (10));
+
     return window;
 }
 

@@ -59,6 +59,10 @@ public:
     /** Gives a window the keyboard, as clicking into it would under a window manager. */
     void focus (WindowId window) const;
 
+    /** Keys typed now go to this window or one inside it. A window manager hands the keyboard
+        over in its own time, after the click that asked for it. */
+    bool hasKeyboard (WindowId window) const;
+
     /** A plain window for a plug-in to open its editor in, as a host's window is. */
     WindowId createWindow (ScreenArea area) const;
     void destroyWindow (WindowId window) const;

@@ -66,9 +66,9 @@ void saveThroughTheStrip (StandaloneOnScreen& program, const EditorOnScreen& edi
                             StandaloneOnScreen::idle, dialogDeadlineMs));
 
     // The name box sits just above the dialog's row of buttons; clicking it gives it the keyboard.
-    // Without a window manager to hand the keyboard over, a click can come before the dialog is
-    // ready to take it, and a box that only took the focus already looks different from an empty
-    // one; so the whole entry is given again until the preset is on disk.
+    // A click can come before the dialog is ready to take it (the window manager hands the
+    // keyboard over in its own time), and a box that only took the focus already looks different
+    // from an empty one; so the whole entry is given again until the preset is on disk.
     const EditorOnScreen dialogOnScreen { desktop, { area->x, area->y } };
     // The start of the name only: the text cursor blinks just after a whole name, and over an
     // empty box, which then never looks steady.
@@ -80,6 +80,18 @@ void saveThroughTheStrip (StandaloneOnScreen& program, const EditorOnScreen& edi
         desktop.raise (*dialog);
         desktop.focus (*dialog);
         desktop.click (dialogOnScreen.at ({ 120, area->height - 63 }));
+
+        // Keys sent before the dialog keeps the keyboard go elsewhere, and the name would lose its
+        // start: the window manager may hand the keyboard back and forth before it settles.
+        int looksWithKeyboard = 0;
+        if (! waitUntil ([&]
+                         {
+                             looksWithKeyboard = desktop.hasKeyboard (*dialog) ? looksWithKeyboard + 1 : 0;
+                             return looksWithKeyboard >= 10;
+                         },
+                         StandaloneOnScreen::idle, typingDeadlineMs))
+            continue;
+
         desktop.pressKey ("a", true);
         desktop.type (name);
 
@@ -103,7 +115,8 @@ TEST (PresetAcrossFormats, SavedInTheStandaloneProgramLoadsInTheVst3AndVst2PlugI
         StandaloneOnScreen program (desktop);
         const auto idle = StandaloneOnScreen::idle;
         const auto editor = program.waitForEditor();
-        ASSERT_TRUE (editor.has_value()) << "no window: " << program.describeEnd();
+        ASSERT_TRUE (editor.has_value()) << "no window: " << program.describeEnd()
+                                         << "; the screen: " << keepScreenForDiagnosis (desktop, "no-window");
         ASSERT_TRUE (waitUntilConnected (*editor, lan, 0, idle)) << "the program never found the unit";
 
         program.raise();

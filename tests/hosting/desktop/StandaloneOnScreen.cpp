@@ -15,6 +15,9 @@ using namespace PluginExpectations;
 namespace
 {
 constexpr int startDeadlineMs = 60000, quitDeadlineMs = 30000;
+
+// Looks at the window, one turn of the idle loop apart, that find it where it was.
+constexpr int settledLooks = 10;
 } // namespace
 
 StandaloneOnScreen::StandaloneOnScreen (const Desktop& d)
@@ -30,20 +33,26 @@ void StandaloneOnScreen::idle()
 std::optional<EditorOnScreen> StandaloneOnScreen::waitForEditor()
 {
     std::optional<Desktop::WindowId> found;
-    const auto shown = waitUntil ([&] { return ! program.isRunning() || (found = desktop.findShownWindow (productName)).has_value(); },
-                                  idle, startDeadlineMs);
+    std::optional<ScreenArea> area;
+    int looksInPlace = 0;
 
-    if (! shown || ! found.has_value())
+    // Shown, grown to hold the editor, and staying put: a window manager places the window and
+    // passes the program's own moves and resizes on in its own time, so it can be seen earlier
+    // elsewhere or at another size.
+    const auto settled = [&]
+    {
+        found = desktop.findShownWindow (productName);
+        const auto now = found.has_value() ? desktop.areaOf (*found) : std::nullopt;
+        looksInPlace = now.has_value() && now == area ? looksInPlace + 1 : 0;
+        area = now;
+        return looksInPlace >= settledLooks && editorInStandaloneWindow (*area).has_value();
+    };
+
+    if (! waitUntil ([&] { return ! program.isRunning() || settled(); }, idle, startDeadlineMs) || ! program.isRunning())
         return std::nullopt;
 
     window = *found;
-    const auto area = desktop.areaOf (window);
-    const auto origin = area.has_value() ? editorInStandaloneWindow (*area) : std::nullopt;
-
-    if (! origin.has_value())
-        return std::nullopt;
-
-    return EditorOnScreen { desktop, *origin };
+    return EditorOnScreen { desktop, *editorInStandaloneWindow (*area) };
 }
 
 void StandaloneOnScreen::raise() const

@@ -21,7 +21,8 @@ protected:
         if (auto shown = program.waitForEditor())
             editor.emplace (*shown);
 
-        ASSERT_TRUE (editor.has_value()) << "no window: " << program.describeEnd();
+        ASSERT_TRUE (editor.has_value()) << "no window: " << program.describeEnd()
+                                         << "; the screen: " << keepScreenForDiagnosis (desktop, "no-window");
 
         // The unit has been asked for its details and the window has settled on what it shows of
         // it. The unit's Mix starts where the program's does, so the knob's picture is the same

@@ -1,0 +1,43 @@
+#include "platform/WindowManagerNames.h"
+
+#include <X11/Xlib.h>
+
+#include <array>
+#include <cstdlib>
+
+namespace platform
+{
+namespace
+{
+// The names of the window-manager protocol that the framework names in its requests without
+// first checking that they exist: the protocols property every window gets and the protocols
+// listed in it, and the state property it reads back and the state change it asks for.
+constexpr std::array<const char*, 6> names { "WM_PROTOCOLS", "WM_DELETE_WINDOW", "WM_TAKE_FOCUS", "_NET_WM_PING",
+                                             "WM_STATE", "WM_CHANGE_STATE" };
+} // namespace
+
+WindowManagerNames::WindowManagerNames()
+{
+    // Without a display there are no windows and nothing to prepare: the connection fails at once.
+    const auto* named = std::getenv ("DISPLAY");
+    connection = XOpenDisplay (named != nullptr && *named != 0 ? named : ":0.0");
+
+    if (connection == nullptr)
+        return;
+
+    std::array<char*, names.size()> asked {};
+    std::array<Atom, names.size()> made {};
+
+    for (std::size_t i = 0; i < names.size(); ++i)
+        asked[i] = const_cast<char*> (names[i]); // Xlib's declaration only; it does not write them
+
+    // Creates those missing, in one round trip; they exist once the server has answered.
+    XInternAtoms (connection, asked.data(), (int) asked.size(), False, made.data());
+}
+
+WindowManagerNames::~WindowManagerNames()
+{
+    if (connection != nullptr)
+        XCloseDisplay (connection);
+}
+} // namespace platform
