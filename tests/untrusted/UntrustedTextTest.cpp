@@ -72,6 +72,8 @@ TEST (UntrustedXml, RefusesWhatTheFrameworksReaderCannotTake)
         { "an unterminated reference", "<a x=\"&#65\"/>", false },
         { "an attribute twice", "<a x=\"1\" y=\"2\" x=\"3\"/>", false },
         { "an attribute twice once encoded", "<a x=\"1\" base64:x=\"Mg==\"/>", false },
+        { "an attribute of bytes of a negative size", "<a base64:x=\"-3.75\"/>", false },
+        { "an attribute of bytes of a huge size", "<a base64:x=\"2000000000.AA\"/>", false },
         { "an attribute twice in a child", "<a><b x=\"1\"/><b x=\"1\" x=\"1\"/></a>", false },
         { "an instruction inside an element", "<a><?x?>text</a>", false },
         { "an instruction before the document element", "<?x?><a/>", false },
