@@ -12,6 +12,7 @@
 #include <sys/resource.h>
 
 #include <chrono>
+#include <future>
 #include <memory>
 #include <string>
 
@@ -43,6 +44,15 @@ bool pumpUntil (const std::function<bool()>& condition, int timeoutMs = 60000)
     }
 
     return true;
+}
+
+/** Runs a step of the simulated unit on a thread of its own while the message loop runs: the
+    unit stopping its own threads takes tens of milliseconds, which must not count as the program
+    holding its message thread. */
+bool onUnitThread (const std::function<void()>& step)
+{
+    auto done = std::async (std::launch::async, step);
+    return pumpUntil ([&] { return done.wait_for (std::chrono::seconds (0)) == std::future_status::ready; });
 }
 
 std::unique_ptr<sim::Unit> startUnit()
@@ -141,15 +151,12 @@ bool returnAndBlocks (sim::Unit& unit)
         if (! pumpUntil ([&] { return instance.streaming(); }))
             return false;
 
-        unit.powerOff();
-
-        if (! pumpUntil ([&] { return ! instance.applied(); }))
+        if (! onUnitThread ([&] { unit.powerOff(); }) || ! pumpUntil ([&] { return ! instance.applied(); }))
             return false;
 
         const auto start = Clock::now();
-        unit.powerOn();
 
-        if (! pumpUntil ([&] { return instance.applied(); }))
+        if (! onUnitThread ([&] { unit.powerOn(); }) || ! pumpUntil ([&] { return instance.applied(); }))
             return false;
 
         times.push_back (msSince (start));
@@ -183,6 +190,67 @@ bool destructorMidAttempt (sim::Unit& unit)
 
     unit.setHttpMode (sim::HttpMode::Normal);
     report ("destructor during an attempt on a silent unit", times);
+    return true;
+}
+
+/** How long setStateInformation holds the host's thread: into a fresh instance, and into one
+    connected to the unit while the unit answers, accepts and stays silent, or while the address in
+    use has gone quiet (nobody answers it any more). */
+bool restoreTimes (sim::Unit& unit)
+{
+    juce::MemoryBlock saved;
+    {
+        Instance source;
+        source.openEditor();
+
+        if (! pumpUntil ([&] { return source.applied(); }))
+            return false;
+
+        source.processor->getStateInformation (saved);
+    }
+
+    enum class Case { fresh, present, silent, unreachable };
+    const std::pair<Case, const char*> cases[] = { { Case::fresh, "fresh instance" },
+                                                     { Case::present, "connected, unit present" },
+                                                     { Case::silent, "connected, unit accepts and stays silent" },
+                                                     { Case::unreachable, "connected, address unreachable" } };
+
+    for (const auto& [which, name] : cases)
+    {
+        std::vector<double> times;
+
+        for (int round = 0; round < 5; ++round)
+        {
+            Instance instance;
+
+            if (which != Case::fresh)
+            {
+                instance.openEditor();
+
+                if (! pumpUntil ([&] { return instance.applied(); }))
+                    return false;
+            }
+
+            if (which == Case::silent)
+                unit.setHttpMode (sim::HttpMode::Silent);
+
+            // An address on the unit's network that no host answers: what a unit that went away
+            // leaves behind while the instance still holds it.
+            if (which == Case::unreachable)
+                instance.processor->apvts.state.setProperty (ids::DEVICE_IP, "192.0.2.77", nullptr);
+
+            const auto start = Clock::now();
+            instance.processor->setStateInformation (saved.getData(), (int) saved.getSize());
+            times.push_back (msSince (start));
+
+            unit.setHttpMode (sim::HttpMode::Normal);
+            unit.releaseHeldConnections();
+            juce::MessageManager::getInstance()->runDispatchLoopUntil (100);
+        }
+
+        report ((juce::String ("setStateInformation, ") + name).toRawUTF8(), times);
+    }
+
     return true;
 }
 
@@ -272,7 +340,7 @@ int main (int argc, char** argv)
             if (! idleOnly)
             {
                 auto unit = startUnit();
-                ok = editorToApplied (*unit) && returnAndBlocks (*unit) && destructorMidAttempt (*unit);
+                ok = editorToApplied (*unit) && restoreTimes (*unit) && returnAndBlocks (*unit) && destructorMidAttempt (*unit);
             }
             else
             {
