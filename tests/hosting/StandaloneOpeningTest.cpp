@@ -14,6 +14,7 @@ juce::AudioProcessor* JUCE_CALLTYPE createPluginFilter();
 
 #include <cstdint>
 #include <deque>
+#include <string>
 
 // The framework's standalone window with the product's editor in it, opened on a display of the
 // test's own where the test is the window manager: it carries out the program's requests for the
@@ -156,6 +157,18 @@ private:
     int requestsCome = 0;
 };
 
+/** Every width a component is resized to. */
+struct WidthsTaken final : juce::ComponentListener
+{
+    void componentMovedOrResized (juce::Component& resized, bool, bool wasResized) override
+    {
+        if (wasResized)
+            widths += std::to_string (resized.getWidth()) + " ";
+    }
+
+    std::string widths;
+};
+
 double rememberedScale()
 {
     juce::PropertiesFile file (WrappedOVLEditor::settingsOptions());
@@ -175,6 +188,9 @@ TEST (StandaloneWindowOpening, ALateNoticeOfItsFirstSizeNeitherShrinksTheWindowN
     auto window = std::make_unique<juce::StandaloneFilterWindow> ("OrvalithV2", juce::Colours::black, nullptr, false);
     auto* editor = dynamic_cast<WrappedOVLEditor*> (window->getAudioProcessor()->getActiveEditor());
     ASSERT_NE (editor, nullptr);
+
+    WidthsTaken editorWidths;
+    editor->addComponentListener (&editorWidths);
 
     // As the framework's program does once the window is built, before its loop first runs.
     window->setVisible (true);
@@ -204,7 +220,9 @@ TEST (StandaloneWindowOpening, ALateNoticeOfItsFirstSizeNeitherShrinksTheWindowN
 
     EXPECT_EQ (window->getBounds().toString().toStdString(), shown.toString().toStdString());
     EXPECT_EQ (editor->getWidth(), OVLEditor::designWidth);
+    EXPECT_EQ (editorWidths.widths, "") << "the editor changed its size on the way";
 
+    editor->removeComponentListener (&editorWidths);
     window = nullptr;
     EXPECT_EQ (rememberedScale(), 1.0);
 }
