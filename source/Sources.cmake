@@ -16,7 +16,7 @@ set(ORVALITH_SHARED_SOURCES
     ${PROJECT_SOURCE_DIR}/source/untrusted/XmlShape.cpp
     ${PROJECT_SOURCE_DIR}/source/parameters/SafeParameters.cpp
     ${PROJECT_SOURCE_DIR}/source/link/DatagramText.cpp
-    ${PROJECT_SOURCE_DIR}/source/link/DeviceTreeSnapshot.cpp
+    ${PROJECT_SOURCE_DIR}/source/link/DeviceTreeMirror.cpp
     ${PROJECT_SOURCE_DIR}/source/link/KnobBatchProcessor.cpp
     ${PROJECT_SOURCE_DIR}/source/link/LogWriter.cpp
     ${PROJECT_SOURCE_DIR}/source/link/UDPReceiver.cpp
@@ -26,6 +26,7 @@ set(ORVALITH_SHARED_SOURCES
     ${PROJECT_SOURCE_DIR}/modules/qaw_tcp_ip/TcpIp.cpp
     ${PROJECT_SOURCE_DIR}/source/processor/ConnectionManager.cpp
     ${PROJECT_SOURCE_DIR}/source/processor/ConnectionReactions.cpp
+    ${PROJECT_SOURCE_DIR}/source/processor/ConnectionState.cpp
     ${PROJECT_SOURCE_DIR}/source/processor/ControlTables.cpp
     ${PROJECT_SOURCE_DIR}/source/processor/DeviceLinkSettings.cpp
     ${PROJECT_SOURCE_DIR}/source/processor/DeviceLinkStartup.cpp
@@ -33,7 +34,7 @@ set(ORVALITH_SHARED_SOURCES
     ${PROJECT_SOURCE_DIR}/source/processor/DeviceTreeReactions.cpp
     ${PROJECT_SOURCE_DIR}/source/processor/HostState.cpp
     ${PROJECT_SOURCE_DIR}/source/processor/HostStateBlock.cpp
-    ${PROJECT_SOURCE_DIR}/source/processor/HostStateSnapshot.cpp
+    ${PROJECT_SOURCE_DIR}/source/processor/HostStateMirror.cpp
     ${PROJECT_SOURCE_DIR}/source/processor/IncomingUnitData.cpp
     ${PROJECT_SOURCE_DIR}/source/processor/InstanceRegistry.cpp
     ${PROJECT_SOURCE_DIR}/source/processor/ManualConnection.cpp
@@ -42,7 +43,7 @@ set(ORVALITH_SHARED_SOURCES
     ${PROJECT_SOURCE_DIR}/source/processor/ParameterLayout.cpp
     ${PROJECT_SOURCE_DIR}/source/processor/PluginProcessor.cpp
     ${PROJECT_SOURCE_DIR}/source/processor/RescanAndIdentify.cpp
-    ${PROJECT_SOURCE_DIR}/source/processor/UnitLinkSnapshot.cpp
+    ${PROJECT_SOURCE_DIR}/source/processor/UnitLinkMirror.cpp
     ${PROJECT_SOURCE_DIR}/source/processor/UnitProbe.cpp
     ${PROJECT_SOURCE_DIR}/source/presets/LegacyPresetReader.cpp
     ${PROJECT_SOURCE_DIR}/source/presets/PresetManager.cpp

@@ -66,7 +66,7 @@ juce::ThreadPoolJob::JobStatus Broadcast::BroadcastJob::runJob()
 
 //==============================================================================
 Broadcast::Broadcast (juce::String name, juce::ValueTree& tree)
-    : deviceTree (tree), deviceName (std::move (name)), treeCopy (tree, { ids::SERIAL })
+    : deviceTree (tree), deviceName (std::move (name)), treeMirror (tree, { ids::SERIAL })
 {
     ipList.ensureStorageAllocated (10);
     deviceTree.appendChild (juce::ValueTree (ids::DEVICE_IP_LIST), nullptr);
@@ -233,7 +233,7 @@ void Broadcast::handleDatagram (const char* bytes, int size, const juce::String&
 
 bool Broadcast::hasStoredSerial() const
 {
-    return treeCopy.get (ids::SERIAL).toString().isNotEmpty();
+    return treeMirror.get (ids::SERIAL).toString().isNotEmpty();
 }
 
 //==============================================================================
@@ -242,7 +242,7 @@ void Broadcast::publishPropertyAsync (const juce::Identifier& id, const juce::va
     if (unitChoiceLeftToOwner.load() && id == ids::SERIAL)
         return;
 
-    DeviceTreePublisher::publishProperty (treeCopy.tree(), id, value);
+    DeviceTreePublisher::publishProperty (treeMirror.tree(), id, value);
 }
 
 void Broadcast::publishListSnapshotAsync()

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "link/DeviceList.h"
-#include "link/DeviceTreeSnapshot.h"
+#include "link/DeviceTreeMirror.h"
 #include "platform/TcpStream.h"
 #include "platform/WorkerPool.h"
 
@@ -133,7 +133,7 @@ private:
     std::atomic<bool> unitChoiceLeftToOwner { false };
     juce::ValueTree& deviceTree;
     const juce::String deviceName;
-    DeviceTreeSnapshot treeCopy;
+    DeviceTreeMirror treeMirror;
     juce::String lastFoundSerial;  ///< guarded by listLock
 
     JUCE_DECLARE_WEAK_REFERENCEABLE (Broadcast)

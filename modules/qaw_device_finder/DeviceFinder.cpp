@@ -25,7 +25,6 @@ constexpr int minimumPageLength = 200;
 // Serials are ten characters; anything far longer is not a unit's page, and would otherwise
 // travel into the tree, the host's saved state and the device menu.
 constexpr int maximumSerialLength = 64;
-constexpr int reachabilityAttempts = 3;
 
 bool isAddress (const juce::String& ip)
 {
@@ -39,7 +38,7 @@ DeviceFinder::DeviceFinder (TcpIp* clientToUse, Broadcast* broadcastToUse, juce:
       broadcast (broadcastToUse),
       deviceTree (tree),
       nameArray (ids::DNAME_ARRAY),
-      treeCopy (tree, { ids::DEVICE_IP, ids::SERIAL, ids::DEVICE_NAME, ids::SERVER, ids::PLUGIN_COUNT })
+      treeMirror (tree, { ids::DEVICE_IP, ids::SERIAL, ids::DEVICE_NAME, ids::SERVER, ids::PLUGIN_COUNT })
 {
     if (auto older = deviceTree.getChildWithName (ids::DNAME_ARRAY); older.isValid())
         deviceTree.removeChild (older, nullptr);
@@ -55,12 +54,12 @@ void DeviceFinder::publishProperty (const juce::Identifier& id, const juce::var&
     if (unitChoiceLeftToOwner.load() && (id == ids::DEVICE_IP || id == ids::SERIAL || id == ids::DEVICE_PORT))
         return;
 
-    DeviceTreePublisher::publishProperty (treeCopy.tree(), id, value);
+    DeviceTreePublisher::publishProperty (treeMirror.tree(), id, value);
 }
 
 void DeviceFinder::appendChildToRoot (juce::ValueTree child) const
 {
-    DeviceTreePublisher::appendChild (treeCopy.tree(), child);
+    DeviceTreePublisher::appendChild (treeMirror.tree(), child);
 }
 
 void DeviceFinder::appendSerialIfNew (const juce::String& serial) const
@@ -85,15 +84,12 @@ void DeviceFinder::appendSerialIfNew (const juce::String& serial) const
         root.appendChild (array, nullptr);
     };
 
-    if (DeviceTreePublisher::onMessageThread())
-        appendIfAbsent (deviceTree);
-    else
-        DeviceTreePublisher::postWithTree (treeCopy.tree(), [appendIfAbsent] (juce::ValueTree& root) { appendIfAbsent (root); });
+    DeviceTreePublisher::changeOnMessageThread (treeMirror.tree(), [appendIfAbsent] (juce::ValueTree& root) { appendIfAbsent (root); });
 }
 
 juce::String DeviceFinder::storedText (const juce::Identifier& id) const
 {
-    return treeCopy.get (id).toString();
+    return treeMirror.get (id).toString();
 }
 
 void DeviceFinder::writeLogLine (int code, const juce::String& message, int line) const
@@ -233,11 +229,7 @@ int DeviceFinder::judgeAnswer (const juce::String& answer, const juce::String& n
 
 int DeviceFinder::isDeviceReachable()
 {
-    for (int attempt = 0; attempt < reachabilityAttempts; ++attempt)
-        if (client->probeConnection() == TcpIp::reachable)
-            return 1;
-
-    return -1;
+    return client->testReachability (client->getDeviceAddress(), TcpIp::reachabilityAttempts) == TcpIp::reachable ? 1 : -1;
 }
 
 //==============================================================================
@@ -381,7 +373,7 @@ int DeviceFinder::findDevice()
         }
         else
         {
-            if ((bool) treeCopy.get (ids::SERVER) && (int) treeCopy.get (ids::PLUGIN_COUNT) > 1)
+            if ((bool) treeMirror.get (ids::SERVER) && (int) treeMirror.get (ids::PLUGIN_COUNT) > 1)
                 searchByBroadcast();
 
             publishProperty (ids::DEVICE_FINDER_SEARCHING, false);

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "link/DeviceTreeSnapshot.h"
+#include "link/DeviceTreeMirror.h"
 
 #include <juce_data_structures/juce_data_structures.h>
 
@@ -19,8 +19,9 @@ class TcpIp;
     named per method). Tree writes go to the message thread; tree reads come from copies kept
     up to date there, so any thread may call. Nothing throws.
 
-    Owned by the processor, built after the HTTP client and the broadcast service and deleted
-    before them.
+    Owned by the processor, built after the HTTP client and the broadcast service. It is deleted
+    after them: it keeps pointers to both but its destructor uses neither, and no search runs by
+    then (the processor's pool has ended first).
 */
 class DeviceFinder final
 {
@@ -116,7 +117,7 @@ private:
     juce::ValueTree& deviceTree;
     juce::ValueTree nameArray;
     juce::CriticalSection infoRequestLock;
-    DeviceTreeSnapshot treeCopy;
+    DeviceTreeMirror treeMirror;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (DeviceFinder)
 };

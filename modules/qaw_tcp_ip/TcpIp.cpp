@@ -122,25 +122,29 @@ int TcpIp::httpGetStatus (juce::String page, juce::String ip)
     return fetch (page, ip).status;
 }
 
-int TcpIp::probeConnection()
+TcpIp::ProbeResult TcpIp::testReachability (const juce::String& ip, int attempts)
 {
-    const auto address = platform::Ipv4Address::parse (getDeviceAddress());
+    const auto address = platform::Ipv4Address::parse (ip);
 
     if (! address)
         return unreachable;
 
-    platform::TcpStream stream;
-    const auto result = stream.connect (*address, httpPort, probeTimeoutMs, [this] { return isCancelled(); });
+    auto result = unreachable;
 
-    switch (result)
+    for (int attempt = 0; attempt < attempts && ! isCancelled(); ++attempt)
     {
-        case platform::TcpStream::ConnectResult::connected:    return reachable;
-        case platform::TcpStream::ConnectResult::socketFailed: return socketTrouble;
-        case platform::TcpStream::ConnectResult::refused:
-        case platform::TcpStream::ConnectResult::timedOut:     break;
+        platform::TcpStream stream;
+
+        switch (stream.connect (*address, httpPort, probeTimeoutMs, [this] { return isCancelled(); }))
+        {
+            case platform::TcpStream::ConnectResult::connected:    return reachable;
+            case platform::TcpStream::ConnectResult::socketFailed: result = socketTrouble; break;
+            case platform::TcpStream::ConnectResult::refused:
+            case platform::TcpStream::ConnectResult::timedOut:     result = unreachable; break;
+        }
     }
 
-    return unreachable;
+    return result;
 }
 
 //==============================================================================

@@ -48,6 +48,9 @@ public:
     static constexpr int silenceTimeoutMs = 2000;
     static constexpr int probeTimeoutMs = 5000;
 
+    /** How many attempts decide that a unit has gone away. */
+    static constexpr int reachabilityAttempts = 3;
+
     /** The unit's pages are a few kilobytes at most; these limits only stop a peer that keeps
         sending forever from holding the caller. */
     struct AnswerLimits
@@ -71,8 +74,14 @@ public:
     /** Any thread: an answer's raw bytes as the text that callers search. */
     static juce::String answerText (const void* bytes, size_t size);
 
-    /** One TCP connection attempt to the current address and the HTTP port, up to 5 s. */
-    int probeConnection();
+    /** The one reachability test: up to attempts TCP connection attempts to ip on the HTTP
+        port, each up to 5 s, ending at the first that connects. Any thread; gives up at once
+        when the client is cancelled. reachable, unreachable (also for a text that is no
+        address), or socketTrouble when no socket could be made. */
+    ProbeResult testReachability (const juce::String& ip, int attempts = 1);
+
+    /** One attempt of the test to the address the client is pointed at. */
+    int probeConnection() { return testReachability (getDeviceAddress()); }
 
     /** Points the client at ip and publishes it as SLAVE_CONNECTED_IP. */
     void setDeviceAddress (juce::String ip);

@@ -145,7 +145,7 @@ void OVLEditor::handleMenuResult (int id)
     switchDeviceWithGuard (entry.serial, [safeThis = SafeEditor (this), entry]
                            {
                                if (safeThis != nullptr)
-                                   safeThis->connectTo (entry.address, entry.serial, true);
+                                   safeThis->connectTo (entry.address, entry.serial);
                            });
 }
 
@@ -193,7 +193,7 @@ void OVLEditor::validateEnteredIp (const juce::String& text)
     switchDeviceWithGuard ({}, [safeThis = SafeEditor (this), text]
                            {
                                if (safeThis != nullptr)
-                                   safeThis->connectTo (text, {}, false);
+                                   safeThis->connectTo (text, {});
                            });
 }
 
@@ -222,28 +222,11 @@ void OVLEditor::switchDeviceWithGuard (const juce::String& targetSerial, std::fu
                                   });
 }
 
-void OVLEditor::connectTo (const juce::String& address, const juce::String& serial, bool setSerial)
+void OVLEditor::connectTo (const juce::String& address, const juce::String& serial)
 {
-    const auto previousSerial = apvts.state[ids::SERIAL];
-    const auto previousHeld = processor.getHeldSerial();
-
-    if (setSerial)
-        apvts.state.setProperty (ids::SERIAL, serial, nullptr);
-
-    processor.connectToDevice (address);
-
-    if (processor.currentDeviceIp.isEmpty())
-    {
-        // Refused: the instance stays on the unit in use. The processor holds the serial it
-        // found in the tree for the way back, which is the chosen unit's once SERIAL was set to
-        // it; both go back to the unit in use.
-        apvts.state.setProperty (ids::SERIAL, previousSerial, nullptr);
-
-        if (processor.getHeldSerial() != previousHeld)
-            processor.setHeldSerial (previousHeld.isNotEmpty() ? previousHeld : previousSerial.toString());
-
+    // A refusal leaves the instance on the unit in use; the processor keeps its held unit.
+    if (! processor.switchToUnit (address, serial))
         showInfo ("No device", "No device responded at " + address + ".\nStaying on the current device.");
-    }
 
     rebuildPresetPanel();
 }

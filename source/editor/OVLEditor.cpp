@@ -3,6 +3,7 @@
 #include "EmbeddedAssets.h"
 #include "editor/StatusLabels.h"
 #include "link/DeviceTreeIdentifiers.h"
+#include "link/MessageThread.h"
 #include "presets/PresetPanel.h"
 #include "processor/ParameterIds.h"
 #include "processor/PluginProcessor.h"
@@ -294,19 +295,8 @@ void OVLEditor::showInfo (const juce::String& title, const juce::String& text)
 //==============================================================================
 void OVLEditor::runOnMessageThread (std::function<void (OVLEditor&)> reaction)
 {
-    auto* messageManager = juce::MessageManager::getInstanceWithoutCreating();
-
-    if (messageManager != nullptr && messageManager->isThisTheMessageThread())
-    {
-        reaction (*this);
-        return;
-    }
-
-    juce::MessageManager::callAsync ([safeThis = juce::Component::SafePointer<OVLEditor> (this), reaction = std::move (reaction)]
-                                     {
-                                         if (safeThis != nullptr)
-                                             reaction (*safeThis);
-                                     });
+    QAW::MessageThread::runNowOrPost ([safeThis = juce::Component::SafePointer<OVLEditor> (this)] { return safeThis.getComponent(); },
+                                      std::move (reaction));
 }
 
 void OVLEditor::valueTreePropertyChanged (juce::ValueTree&, const juce::Identifier& property)

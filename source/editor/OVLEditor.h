@@ -133,7 +133,7 @@ private:
     void showMainMenu();
     void showSetIpDialog();
     void showIdentifyDialog();
-    void connectTo (const juce::String& address, const juce::String& serial, bool setSerial);
+    void connectTo (const juce::String& address, const juce::String& serial);
     juce::String currentAddress() const;
 
     struct DeviceListEntry

@@ -3,41 +3,24 @@
 #include <juce_data_structures/juce_data_structures.h>
 #include <juce_events/juce_events.h>
 
+#include "link/MessageThread.h"
+
 #include <functional>
 #include <memory>
 
 namespace QAW::DeviceTreePublisher
 {
-/** True when the caller may change the device tree directly: it is the message thread. */
-[[nodiscard]] inline bool onMessageThread()
-{
-    auto* manager = juce::MessageManager::getInstanceWithoutCreating();
-    return manager != nullptr && manager->isThisTheMessageThread();
-}
-
-/** Runs a task with the device tree on the message thread. A worker hands the tree over behind a
-    shared pointer: moving a ValueTree edits the listener list of the state it shares with the
-    message thread, and the posted task is moved around before it leaves the worker. Copying one
-    only counts a reference. */
-inline void postWithTree (const juce::ValueTree& tree, std::function<void (juce::ValueTree&)> task)
-{
-    juce::MessageManager::callAsync ([shared = std::make_shared<juce::ValueTree> (tree), task = std::move (task)]
-    {
-        if (shared->isValid())
-            task (*shared);
-    });
-}
-
-/** Changes the device tree on the message thread: at once when the caller is that thread,
-    otherwise posted there with a shared copy of the tree that is checked on arrival. The tree
-    has no lock, so workers never write it themselves. Posts from one thread arrive in the order
-    they were made. */
+/** Runs a task with the device tree on the message thread, at once when the caller is that
+    thread and otherwise posted there; the task is dropped when the tree is no longer valid on
+    arrival. The tree travels behind a shared pointer: moving a ValueTree edits the listener list
+    of the state it shares with the message thread, and a posted task is moved around before it
+    leaves the worker. Copying one only counts a reference. The tree has no lock, so workers never
+    write it themselves. Posts from one thread arrive in the order they were made. */
 inline void changeOnMessageThread (const juce::ValueTree& tree, std::function<void (juce::ValueTree&)> change)
 {
-    if (! onMessageThread())
-        postWithTree (tree, std::move (change));
-    else if (juce::ValueTree live (tree); live.isValid())
-        change (live);
+    MessageThread::runNowOrPost ([shared = std::make_shared<juce::ValueTree> (tree)]() -> juce::ValueTree*
+                                 { return shared->isValid() ? shared.get() : nullptr; },
+                                 std::move (change));
 }
 
 /** Sets a property of the device tree on the message thread, by that rule. */

@@ -90,8 +90,8 @@ private:
 };
 
 //==============================================================================
-KnobBatchProcessor::KnobBatchProcessor (int idleMsBeforeSleeping)
-    : juce::Thread ("Knob batch sender"), idleNsBeforeSleeping ((std::int64_t) idleMsBeforeSleeping * nsPerMs)
+KnobBatchProcessor::KnobBatchProcessor()
+    : juce::Thread ("Knob batch sender")
 {
     ::sem_init (&wakeSignal, 0, 0);
     startThread (juce::Thread::Priority::high);
@@ -99,8 +99,8 @@ KnobBatchProcessor::KnobBatchProcessor (int idleMsBeforeSleeping)
 
 KnobBatchProcessor::~KnobBatchProcessor()
 {
-    // The post cuts short whatever the tick thread waits for, asleep or between ticks, so it
-    // ends at once and no tick runs from here on.
+    // The post cuts short whatever the sender's thread waits for, asleep or between gathers, so
+    // it ends at once and gathers nothing from here on.
     signalThreadShouldExit();
     ::sem_post (&wakeSignal);
     stopThread (-1);
@@ -114,6 +114,20 @@ KnobBatchProcessor::~KnobBatchProcessor()
     // Waits are cut short by shouldExit, so running requests end almost at once; the pool's own
     // destructor then waits for its threads.
     pool.removeAllJobs (true, requestTimeoutMs);
+}
+
+KnobBatchProcessor::Batch::Batch (KnobBatchProcessor& senderToUse) noexcept
+    : sender (senderToUse)
+{
+    sender.pendingState.fetch_add (oneOpenBatch, std::memory_order_seq_cst);
+}
+
+KnobBatchProcessor::Batch::~Batch()
+{
+    const auto state = sender.pendingState.fetch_sub (oneOpenBatch, std::memory_order_seq_cst) - oneOpenBatch;
+
+    if (canBeGathered (state))
+        sender.wakeIfAsleep();
 }
 
 void KnobBatchProcessor::queueKnobValue (const juce::String& id, float value, const juce::String& host, int port) noexcept
@@ -132,47 +146,50 @@ void KnobBatchProcessor::queueKnobValue (int knob, float value, std::optional<pl
 
     pendingUnit.store (unit, std::memory_order_relaxed);
     pendingValueBits[(size_t) knob].store (floatBits (value), std::memory_order_relaxed);
-    // Sequentially consistent with the tick thread's "asleep, then check the mask": either it
+    // Sequentially consistent with the sender thread's "asleep, then check the state": either it
     // sees this value before sleeping or this call sees it asleep and wakes it.
-    pendingMask.fetch_or (1u << knob, std::memory_order_seq_cst);
+    const auto state = pendingState.fetch_or (1u << knob, std::memory_order_seq_cst) | (1u << knob);
 
+    if (canBeGathered (state))
+        wakeIfAsleep();
+}
+
+void KnobBatchProcessor::wakeIfAsleep() noexcept
+{
     if (asleep.load (std::memory_order_seq_cst) && asleep.exchange (false, std::memory_order_seq_cst))
         ::sem_post (&wakeSignal);
 }
 
 void KnobBatchProcessor::run()
 {
-    auto nextTick = platform::monotonicNanoseconds() + batchPeriodMs * nsPerMs;
-    auto lastQueued = platform::monotonicNanoseconds();
+    auto earliestGather = platform::monotonicNanoseconds();
 
     while (! threadShouldExit())
     {
-        waitUntil (nextTick);
+        auto state = pendingState.load (std::memory_order_acquire);
 
-        if (threadShouldExit())
-            return;
-
-        const auto now = platform::monotonicNanoseconds();
-
-        if (tick())
-        {
-            lastQueued = now;
-        }
-        else if (now - lastQueued >= idleNsBeforeSleeping)
+        if (! canBeGathered (state))
         {
             sleepUntilQueued();
-
-            // Not at once: values queued in one go (a preset, one audio block) stay one batch.
-            nextTick = platform::monotonicNanoseconds() + gatherAfterWakeMs * nsPerMs;
-            lastQueued = nextTick;
             continue;
         }
 
-        // Fixed phase; after a stall the next tick is a whole period away rather than a burst.
-        nextTick += batchPeriodMs * nsPerMs;
+        // A value that finds the sender idle leaves now; one queued soon after a gather waits
+        // for the period to end, together with whatever else comes meanwhile.
+        const auto now = platform::monotonicNanoseconds();
 
-        if (nextTick <= now)
-            nextTick = now + batchPeriodMs * nsPerMs;
+        if (now < earliestGather)
+        {
+            waitUntil (earliestGather);
+            continue;
+        }
+
+        // Taken only while no Batch is open: one that opened since the load makes this fail.
+        if (! pendingState.compare_exchange_strong (state, 0, std::memory_order_acq_rel))
+            continue;
+
+        gather (state & knobBits);
+        earliestGather = now + batchPeriodMs * nsPerMs;
     }
 }
 
@@ -180,8 +197,7 @@ void KnobBatchProcessor::waitUntil (std::int64_t deadlineNs)
 {
     const timespec deadline { (time_t) (deadlineNs / 1000000000), (long) (deadlineNs % 1000000000) };
 
-    // A post while ticking is either the destructor's or one left over from a wake the thread
-    // no longer needed; only the former ends the wait.
+    // Only the destructor posts while the thread is awake; an interrupted wait goes on.
     while (! threadShouldExit())
         if (::sem_clockwait (&wakeSignal, CLOCK_MONOTONIC, &deadline) != 0 && errno == ETIMEDOUT)
             return;
@@ -191,11 +207,13 @@ void KnobBatchProcessor::sleepUntilQueued()
 {
     asleep.store (true, std::memory_order_seq_cst);
 
-    if (pendingMask.load (std::memory_order_seq_cst) != 0 || threadShouldExit())
+    if (canBeGathered (pendingState.load (std::memory_order_seq_cst)) || threadShouldExit())
     {
-        // A caller that already took the flag posts anyway; waitUntil swallows that post.
-        asleep.store (false, std::memory_order_seq_cst);
-        return;
+        if (asleep.exchange (false, std::memory_order_seq_cst))
+            return;
+
+        // A caller took the flag first and posts: that post is this sleep's, taken here so that
+        // no stray post is left for a later wait.
     }
 
     while (::sem_wait (&wakeSignal) != 0 && errno == EINTR)
@@ -203,29 +221,23 @@ void KnobBatchProcessor::sleepUntilQueued()
     }
 }
 
-bool KnobBatchProcessor::tick()
+void KnobBatchProcessor::gather (std::uint32_t knobs)
 {
-    const auto mask = pendingMask.exchange (0, std::memory_order_acquire);
-
-    if (mask == 0)
-        return false;
-
     // A whole batch goes to the address given last, even when some of its values were queued
     // with another one.
     const auto unit = pendingUnit.load (std::memory_order_relaxed);
 
     if (unit == 0)
-        return true;
+        return;
 
     const juce::ScopedLock sl (lanesLock);
     auto& lane = lanes[unit];
 
     for (int knob = 0; knob < numKnobs; ++knob)
-        if ((mask & (1u << knob)) != 0)
+        if ((knobs & (1u << knob)) != 0)
             lane.waiting[knob] = bitsToFloat (pendingValueBits[(size_t) knob].load (std::memory_order_relaxed));
 
     dispatchIfIdle (unit, lane);
-    return true;
 }
 
 void KnobBatchProcessor::dispatchIfIdle (std::uint64_t unit, Lane& lane)

@@ -16,14 +16,17 @@
 /** Carries every control change from the computer to the unit.
 
     Callers queue single values from any thread, the host's audio thread included: queueing is
-    a handful of atomic stores, with no lock and no allocation. Every 5 ms the sender's own
-    tick thread (never the message thread, whose load would make the tick drift) gathers what
-    has been queued into one "/knob?" request (ids ascending, id/value pairs joined
-    by "/") for the most recently given unit address and hands it to a pool of four threads.
+    a handful of atomic stores, with no lock and no allocation. The sender's own thread (never
+    the message thread, whose load would delay it) gathers what has been queued into one
+    "/knob?" request (ids ascending, id/value pairs joined by "/") for the most recently given
+    unit address and hands it to a pool of four threads.
 
-    Once nothing has been queued for a while the tick thread sleeps, so idle instances cost
-    nothing; the next queued value wakes it with a single semaphore post, and its first tick
-    follows shortly after so that values queued together still travel together.
+    A value that finds the sender idle is gathered at once; gathers are at least 5 ms apart, so
+    what is queued meanwhile waits for the next one and a fast movement produces at most one
+    request per 5 ms, each carrying every knob that changed since the one before. While nothing
+    is queued the thread sleeps, so idle instances cost nothing; the next queued value wakes it
+    with a single semaphore post. Values that must reach the unit together are queued through
+    one Batch: nothing queued while a Batch is open is gathered before it ends.
 
     Per unit at most one request is on its way; values queued meanwhile are coalesced and follow
     once it is done, so the unit always ends on the newest value. The unit's answer is not read;
@@ -38,12 +41,30 @@ public:
     static constexpr int numKnobs = 8;
     static constexpr int batchPeriodMs = 5;
     static constexpr int requestTimeoutMs = 100;
-    static constexpr int gatherAfterWakeMs = 1;
-    static constexpr int idleBeforeSleepMs = 250;
 
-    /** idleMsBeforeSleeping: how long the tick thread keeps ticking with nothing queued. */
-    explicit KnobBatchProcessor (int idleMsBeforeSleeping = idleBeforeSleepMs);
+    KnobBatchProcessor();
     ~KnobBatchProcessor() override;
+
+    /** Values that travel as one request, whatever the sender's thread does while they are
+        queued: what is queued through the sender from the Batch's start to its end, through the
+        Batch or not, is gathered only once it ends. Any thread, real-time safe; keep it short,
+        since every value of the sender waits for it. */
+    class Batch final
+    {
+    public:
+        explicit Batch (KnobBatchProcessor& senderToUse) noexcept;
+        ~Batch();
+
+        void queueKnobValue (const juce::String& id, float value, const juce::String& host, int port) noexcept
+        {
+            sender.queueKnobValue (id, value, host, port);
+        }
+
+    private:
+        KnobBatchProcessor& sender;
+
+        JUCE_DECLARE_NON_COPYABLE (Batch)
+    };
 
     /** Any thread, real-time safe. id is the knob number as text ("0" to "7"); other ids and
         non-finite values are ignored. host is the unit's dotted IPv4 address, port its HTTP port. */
@@ -68,25 +89,30 @@ private:
     };
 
     void run() override;
-    bool tick();
+    void gather (std::uint32_t knobs);
     void waitUntil (std::int64_t deadlineNs);
     void sleepUntilQueued();
+    void wakeIfAsleep() noexcept;
     void dispatchIfIdle (std::uint64_t unit, Lane& lane);
     void requestFinished (std::uint64_t unit);
 
-    // Written by any thread without locking: one value slot per knob, a mask of slots holding an
-    // unsent value, and the unit address packed as (IPv4 << 16) | port, 0 meaning none.
+    // Written by any thread without locking: one value slot per knob, and the unit address
+    // packed as (IPv4 << 16) | port, 0 meaning none. pendingState holds, in its low bits, the
+    // slots with an unsent value and, from bit 16 on, the number of open Batches; one word, so
+    // the sender's thread takes the values only at a moment when no Batch is open.
+    static constexpr std::uint32_t knobBits = (1u << numKnobs) - 1;
+    static constexpr std::uint32_t oneOpenBatch = 1u << 16;
+    static constexpr bool canBeGathered (std::uint32_t state) noexcept { return (state & knobBits) != 0 && state < oneOpenBatch; }
     std::array<std::atomic<std::uint32_t>, numKnobs> pendingValueBits {};
-    std::atomic<std::uint32_t> pendingMask { 0 };
+    std::atomic<std::uint32_t> pendingState { 0 };
     std::atomic<std::uint64_t> pendingUnit { 0 };
 
-    // Set by the tick thread before it sleeps; whoever clears it posts wakeSignal, so one post
-    // per sleep and none while the thread ticks.
+    // Set by the sender's thread before it sleeps; whoever clears it posts wakeSignal, so one
+    // post per sleep and none while the thread is awake.
     std::atomic<bool> asleep { false };
     sem_t wakeSignal;
-    const std::int64_t idleNsBeforeSleeping;
 
-    // Timer thread and pool threads.
+    // Sender's thread and pool threads.
     juce::CriticalSection lanesLock;
     std::map<std::uint64_t, Lane> lanes;
     bool shuttingDown = false;

@@ -44,17 +44,22 @@ void UDPReceiver::valueTreePropertyChanged (juce::ValueTree&, const juce::Identi
         return;
 
     // A list entry's DEVICE_IP lands here too; the root's values decide either way.
-    refreshUnitAddress();
+    const auto addressChanged = refreshUnitAddress();
 
     const auto ip = deviceIpValue.toString();
     const auto port = (int) devicePortValue.getValue();
 
     if (ip.isNotEmpty() && platform::isPortNumber (port))
     {
-        // A new address on the same port needs no new subscription: the sender check follows
-        // the address already.
+        // A new address on the same port needs no new subscription (the sender check follows the
+        // address already), only a new heartbeat time of its own.
         if (port == subscribedPort)
+        {
+            if (addressChanged)
+                startSilenceClock();
+
             return;
+        }
 
         if (subscribedPort != 0)
         {
@@ -62,8 +67,7 @@ void UDPReceiver::valueTreePropertyChanged (juce::ValueTree&, const juce::Identi
             subscribedPort = 0;
         }
 
-        // A new port gets the full heartbeat time before its silence counts.
-        lastPacketMs = juce::Time::getMillisecondCounter();
+        startSilenceClock();
         hub->subscribe (port, this);
         subscribedPort = port;
         return;
@@ -74,7 +78,17 @@ void UDPReceiver::valueTreePropertyChanged (juce::ValueTree&, const juce::Identi
 
     hub->unsubscribe (subscribedPort, this);
     subscribedPort = 0;
+    expectingData = false;
     setConnectionStatus (false, "Receiver stopped");
+}
+
+// From now on the unit has the full heartbeat time to be heard, and its silence counts as a
+// loss whether or not it was ever heard: a unit that never streams is as gone as one that
+// stopped.
+void UDPReceiver::startSilenceClock()
+{
+    lastPacketMs = juce::Time::getMillisecondCounter();
+    expectingData = true;
 }
 
 void UDPReceiver::valueTreeRedirected (juce::ValueTree&)
@@ -90,6 +104,7 @@ void UDPReceiver::onDatagram (const juce::String& senderIp, const juce::String& 
         return;
 
     lastPacketMs = juce::Time::getMillisecondCounter();
+    expectingData = true;
     processIncomingData (text, senderIp);
     setConnectionStatus (true, "Receiving data");
 }
@@ -102,28 +117,42 @@ void UDPReceiver::onPoll()
     // Unsigned arithmetic keeps the difference right across the counter's wrap.
     const auto silentForMs = juce::Time::getMillisecondCounter() - lastPacketMs.load();
 
-    if (silentForMs > heartbeatTimeoutMs && connected.load())
-        setConnectionStatus (false, "Heartbeat timeout");
+    // Once per silence: the next datagram, or a new subscription, starts the watch again.
+    if (silentForMs > heartbeatTimeoutMs && expectingData.exchange (false))
+        reportStatus (false, "Heartbeat timeout", true);
 }
 
 void UDPReceiver::setConnectionStatus (bool isConnected, const juce::String& reason)
 {
+    reportStatus (isConnected, reason, false);
+}
+
+void UDPReceiver::reportStatus (bool isConnected, const juce::String& reason, bool evenIfUnchanged)
+{
     if (stopped)
         return;
 
-    if (connected.exchange (isConnected) == isConnected)
+    if (connected.exchange (isConnected) == isConnected && ! evenIfUnchanged)
         return;
 
     // Posted even from the message thread, so that the change lands behind any report the
     // receive thread has already queued, never in front of it.
     juce::MessageManager::callAsync ([weak = self, isConnected, reason]
     {
-        if (auto* receiver = weak.get())
-        {
-            auto& tree = receiver->parameterState.state;
-            tree.setProperty (ids::UDP_CONNECTION_REASON, reason, nullptr);
+        auto* receiver = weak.get();
+
+        if (receiver == nullptr)
+            return;
+
+        auto& tree = receiver->parameterState.state;
+        tree.setProperty (ids::UDP_CONNECTION_REASON, reason, nullptr);
+
+        // A unit that was never heard is lost while the state already says so; its watchers
+        // still hear of the loss.
+        if (tree.hasProperty (ids::UDP_CONNECTED) && (bool) tree[ids::UDP_CONNECTED] == isConnected)
+            tree.sendPropertyChangeMessage (ids::UDP_CONNECTED);
+        else
             tree.setProperty (ids::UDP_CONNECTED, isConnected, nullptr);
-        }
     });
 }
 
@@ -193,11 +222,16 @@ void UDPReceiver::bindValues()
     compValue.referTo (tree.getPropertyAsValue (ids::UDP_JSON_DATA_COMP, nullptr));
 }
 
-void UDPReceiver::refreshUnitAddress()
+bool UDPReceiver::refreshUnitAddress()
 {
     auto address = deviceIpValue.toString();
     const juce::ScopedLock sl (unitAddressLock);
+
+    if (address == unitAddress)
+        return false;
+
     unitAddress = std::move (address);
+    return true;
 }
 
 bool UDPReceiver::isFromUnit (const juce::String& senderIp) const

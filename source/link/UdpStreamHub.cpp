@@ -1,6 +1,12 @@
 #include "link/UdpStreamHub.h"
 
 #include "link/DatagramText.h"
+
+#include <cerrno>
+
+#include <poll.h>
+#include <sys/eventfd.h>
+#include <unistd.h>
 #include "platform/PortNumber.h"
 
 namespace QAW
@@ -39,14 +45,20 @@ public:
         signalThreadShouldExit();
         notify();
 
-        // Ends a pending wait on the socket at once, so the thread sees the exit request within
-        // one loop rather than one poll interval.
+        // Ends the thread's wait at once, and every later one, so the exit request is seen
+        // within one loop rather than one poll interval, wherever in its loop the thread is.
+        if (wakeSignal >= 0)
+            ::eventfd_write (wakeSignal, 1);
+
         shutDownSocket();
 
         // Waited for however long it takes, never killed: each of its waits is bounded by the
         // poll interval and watches the exit flag, whereas a thread killed on a loaded machine
         // would leave the listener lock held and the socket in use while they are destroyed.
         stopThread (-1);
+
+        if (wakeSignal >= 0)
+            ::close (wakeSignal);
 
         const juce::ScopedLock sl (listenerLock);
         listeners.clear();
@@ -86,9 +98,7 @@ private:
         while (! threadShouldExit())
         {
             auto* current = socket.get();
-            const auto ready = current != nullptr && current->getRawSocketHandle() >= 0
-                                   ? current->waitUntilReady (true, pollIntervalMs)
-                                   : -1;
+            const auto ready = current != nullptr ? waitForDatagram (*current) : -1;
 
             if (ready < 0)
             {
@@ -114,6 +124,28 @@ private:
             for (auto* listener : listeners)
                 listener->onPoll();
         }
+    }
+
+    /** 1 when a datagram waits, 0 when the poll interval passed or the wake signal came, -1 on
+        an error of the socket. */
+    int waitForDatagram (juce::DatagramSocket& current)
+    {
+        const auto handle = current.getRawSocketHandle();
+
+        if (handle < 0)
+            return -1;
+
+        pollfd waits[2] { { handle, POLLIN, 0 }, { wakeSignal, POLLIN, 0 } };
+        int result = 0;
+
+        do
+            result = ::poll (waits, wakeSignal >= 0 ? 2 : 1, pollIntervalMs);
+        while (result < 0 && errno == EINTR);
+
+        if (result < 0 || (waits[0].revents & (POLLERR | POLLNVAL)) != 0)
+            return -1;
+
+        return (waits[0].revents & POLLIN) != 0 ? 1 : 0;
     }
 
     void readOneDatagram (juce::DatagramSocket& current, char* buffer)
@@ -181,6 +213,10 @@ private:
     }
 
     const int port;
+    // Written once by the destructor and never read, so it stays readable: no wait of the
+    // thread outlasts the exit request. -1 when the system gave none; the shut-down socket
+    // then ends the wait.
+    const int wakeSignal = ::eventfd (0, EFD_CLOEXEC | EFD_NONBLOCK);
     juce::CriticalSection socketLock; // guards the pointer, which only the receive thread replaces
     std::unique_ptr<juce::DatagramSocket> socket;
     juce::CriticalSection listenerLock;

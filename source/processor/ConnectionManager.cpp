@@ -1,11 +1,10 @@
 #include "processor/PluginProcessor.h"
 
 #include "link/DeviceTreeIdentifiers.h"
-#include "link/DeviceTreePublisher.h"
-#include "platform/Ipv4Address.h"
+#include "link/MessageThread.h"
 #include "platform/MonotonicClock.h"
-#include "platform/TcpStream.h"
 #include "processor/DeviceLinkSettings.h"
+#include "processor/ParameterIds.h"
 #include "qaw_broadcast/Broadcast.h"
 #include "qaw_device_finder/DeviceFinder.h"
 #include "qaw_tcp_ip/TcpIp.h"
@@ -22,8 +21,6 @@ namespace ids = DeviceTreeIds;
 namespace
 {
 std::int64_t now() { return (std::int64_t) platform::monotonicMilliseconds(); }
-
-constexpr int tcpTestTimeoutMs = 5000;
 
 juce::String arbitrationText (const juce::String& serial)
 {
@@ -55,21 +52,14 @@ int PluginProcessor::httpPortInTree() const
     return port.isVoid() ? DeviceLinkSettings::defaultHttpPort : (int) port;
 }
 
-void PluginProcessor::postToMessageThread (std::function<void (PluginProcessor&)> work)
+void PluginProcessor::runOnMessageThread (std::function<void (PluginProcessor&)> work)
 {
-    if (DeviceTreePublisher::onMessageThread())
-    {
-        if (! destroying.load())
-            work (*this);
-
-        return;
-    }
-
-    juce::MessageManager::callAsync ([self = selfReference, work = std::move (work)]
-    {
-        if (auto* processor = self.get(); processor != nullptr && ! processor->destroying.load())
-            work (*processor);
-    });
+    MessageThread::runNowOrPost ([self = selfReference]() -> PluginProcessor*
+                                 {
+                                     auto* processor = self.get();
+                                     return processor != nullptr && ! processor->destroying.load() ? processor : nullptr;
+                                 },
+                                 std::move (work));
 }
 
 //==============================================================================
@@ -83,29 +73,20 @@ void PluginProcessor::timerCallback()
 
     if (isConnectedInTree())
     {
-        if (! reconnectInFlight.load() && ! sweepInFlight.load() && time - lastSweepMs >= sweepJitterMs + sweepIntervalMs)
-        {
-            lastSweepMs = time;
-            sweepJitterMs = juce::Random::getSystemRandom().nextInt (sweepJitterRangeMs);
+        if (! connection.isAttemptInFlight() && ! connection.isSweepInFlight() && connection.takeSweepIfDue (time))
             runDiscoverySweep();
-        }
 
         return;
     }
 
-    const auto lastKick = lastKickMs.load();
-
-    if (! hostReleased.load() && ! reconnectInFlight.load() && ! sweepInFlight.load()
-        && (lastKick == 0 || time - lastKick >= reconnectIntervalMs))
-    {
-        lastKickMs.store (time);
+    if (! hostReleased.load() && ! connection.isAttemptInFlight() && ! connection.isSweepInFlight()
+        && connection.takeKickIfDue (time))
         kickReconnect();
-    }
 }
 
 void PluginProcessor::runDiscoverySweep()
 {
-    if (destroying.load() || sweepInFlight.exchange (true))
+    if (destroying.load() || ! connection.beginSweep())
         return;
 
     if (instanceRegistry->size() <= 1)
@@ -117,7 +98,7 @@ void PluginProcessor::runDiscoverySweep()
             if (! destroying.load() && broadcast != nullptr)
                 broadcast->broadcastToAllInterfaces();
 
-            sweepInFlight.store (false);
+            connection.endSweep();
         });
         return;
     }
@@ -130,7 +111,7 @@ void PluginProcessor::runDiscoverySweep()
             publishDeviceList (selfReference, probeForUnits (sweepProbeWindowMs));
         }
 
-        sweepInFlight.store (false);
+        connection.endSweep();
     });
 }
 
@@ -139,18 +120,37 @@ void PluginProcessor::kickReconnect()
     if (destroying.load() || ! editorOpenedOnce.load() || hostReleased.load() || ! linkReady.load())
         return;
 
-    if (reconnectInFlight.exchange (true))
+    if (! connection.beginAttempt())
         return;
 
     ReconnectRequest request;
     request.deviceIp = apvts.state[ids::DEVICE_IP].toString();
     request.serial = apvts.state[ids::SERIAL].toString();
     request.slaveConnectedIp = apvts.state[ids::SLAVE_CONNECTED_IP].toString();
-    request.heldSerial = getHeldSerial();
+    request.heldSerial = connection.heldSerial();
     request.instanceCount = instanceRegistry->size();
     request.owner = selfReference;
 
     jobPool.addJob ([this, request] { attemptReconnect (request); });
+}
+
+// Message thread: the one way to let the unit in use go. Without searchAfterwards the
+// instance waits (the host bypass holds it released); with it, the search starts at once.
+void PluginProcessor::releaseUnit (bool searchAfterwards)
+{
+    auto& tree = apvts.state;
+    tree.setProperty (ids::DEVICE_IP, juce::String(), nullptr);
+    tree.setProperty (ids::DEVICE_PORT, 0, nullptr);
+    tree.setProperty (ids::CONNECTION, false, nullptr);
+    tree.setProperty (ids::DEVICE_FINDER_SEARCHING, searchAfterwards, nullptr);
+    currentDeviceIp = {};
+
+    if (! searchAfterwards)
+        return;
+
+    // Refused while an attempt is on its way; the timer then kicks as soon as it has ended.
+    connection.kickAtNextTick();
+    kickReconnect();
 }
 
 //==============================================================================
@@ -160,7 +160,7 @@ void PluginProcessor::attemptReconnect (const ReconnectRequest& request)
 {
     if (destroying.load() || hostReleased.load())
     {
-        reconnectInFlight.store (false);
+        connection.endAttempt();
         return;
     }
 
@@ -195,19 +195,19 @@ void PluginProcessor::attemptReconnect (const ReconnectRequest& request)
         // An instance that holds a unit keeps its settings and says why it has none, alone or
         // with siblings: it never takes another unit over.
         setArbitrationReason (request.owner, held.isNotEmpty() ? arbitrationText (held) : juce::String());
-        reconnectInFlight.store (false);
+        connection.endAttempt();
         return;
     }
 
     setArbitrationReason (request.owner, {});
-    chosen.port = deviceFinder->queryDevicePort (chosen.ip);
-    chosen.acceptsTcp = unitAcceptsTcp (chosen.ip);
+    chosen.dataPort = deviceFinder->queryDevicePort (chosen.ip);
+    chosen.acceptsTcp = tcpIp->testReachability (chosen.ip) == TcpIp::reachable;
 
-    postToMessageThread ([chosen] (PluginProcessor& processor) { processor.applyReconnect (chosen); });
+    runOnMessageThread ([chosen] (PluginProcessor& processor) { processor.applyReconnect (chosen); });
 
     // A processor going away meanwhile drops the post; the flag must not stay set then.
     if (destroying.load())
-        reconnectInFlight.store (false);
+        connection.endAttempt();
 }
 
 // Pool thread, one instance: the device finder's search, then the units it found, then the
@@ -262,86 +262,62 @@ juce::String PluginProcessor::chooseAlone (const ReconnectRequest& request, juce
     return {};
 }
 
-// Pool thread: one TCP connection attempt to the unit's HTTP port, up to 5 s in short slices.
-bool PluginProcessor::unitAcceptsTcp (const juce::String& ip) const
-{
-    const auto address = platform::Ipv4Address::parse (ip);
-
-    if (! address)
-        return false;
-
-    platform::TcpStream stream;
-    return stream.connect (*address, tcpIp->getHttpPort(), tcpTestTimeoutMs, [this] { return destroying.load(); })
-           == platform::TcpStream::ConnectResult::connected;
-}
-
 //==============================================================================
 // Message thread: the attempt's choice goes into the device tree.
 void PluginProcessor::applyReconnect (const ChosenUnit& unit)
 {
-    // A host bypass that began during the attempt wins: the unit stays released.
-    if (hostReleased.load())
+    // A host bypass that began during the attempt wins: the unit stays released. A held serial
+    // is never replaced by another unit here; a restore may have changed it meanwhile.
+    if (hostReleased.load() || connection.holdsAnotherThan (unit.serial))
     {
-        reconnectInFlight.store (false);
+        connection.endAttempt();
         return;
     }
-
-    {
-        // A held serial is never replaced by another unit here.
-        const std::lock_guard<std::mutex> lock (serialMutex);
-
-        if (heldSerial.isNotEmpty() && heldSerial != unit.serial)
-        {
-            reconnectInFlight.store (false);
-            return;
-        }
-    }
-
-    auto& tree = apvts.state;
 
     if (! unit.acceptsTcp)
     {
         // The unit answered the search but not the connection: nothing is marked connected,
-        // the held values stay pending, and the timer kicks again.
-        refuseDeviceAddress (true);
-        tree.setProperty (ids::CONNECTION, false, nullptr);
-        tree.setProperty (ids::DEVICE_FINDER_SEARCHING, true, nullptr);
-        reconnectInFlight.store (false);
+        // the held values stay pending, and the search goes on.
+        connection.endAttempt();
+        releaseUnit (true);
         return;
     }
 
-    applyingReconnect.store (true);
+    connection.setApplyingUnit (true);
 
+    auto& tree = apvts.state;
     tree.setProperty (ids::DEVICE_IP, unit.ip, nullptr);
 
-    if (unit.port > 0)
-        tree.setProperty (ids::DEVICE_PORT, unit.port, nullptr);
+    if (unit.dataPort > 0)
+        tree.setProperty (ids::DEVICE_PORT, unit.dataPort, nullptr);
 
     tree.setProperty (ids::SERIAL, unit.serial, nullptr);
-    tree.setProperty (ids::CONNECTION, unit.port > 0, nullptr);
+    tree.setProperty (ids::CONNECTION, unit.dataPort > 0, nullptr);
     tree.setProperty (ids::DEVICE_FINDER_SEARCHING, false, nullptr);
 
     tcpIp->setDeviceAddress (unit.ip);
-    acceptDeviceAddress (unit.ip);
+    // Values waiting for this unit kept the initial synchronisation off (acceptDeviceAddress);
+    // they go once the unit has named its data port, and until then they keep waiting.
+    acceptDeviceAddress (unit.ip, unit.serial);
 
-    if (pushParametersOnConnect.load() && unit.port > 0)
-    {
+    if (unit.dataPort > 0 && connection.takePendingPush (unit.serial))
         pushParameterValues (unit.ip);
-        pushParametersOnConnect.store (false);
-        pluginInitValue = false;
-    }
 
-    applyingReconnect.store (false);
-    reconnectInFlight.store (false);
+    connection.setApplyingUnit (false);
+    connection.endAttempt();
 }
 
-// Every control of the unit, as the parameters hold it now, in one batch of the knob sender.
+// Every control of the unit, as the parameters hold it now, in one request: queued as one batch
+// of the knob sender, which no descheduled moment of this thread can split, in the parameters'
+// own order, Bypass last.
 void PluginProcessor::pushParameterValues (const juce::String& ip)
 {
     const auto port = httpPortInTree();
+    KnobBatchProcessor::Batch batch (knobSender);
 
-    for (int knob = 0; knob < numKnobs; ++knob)
-        if (auto* value = apvts.getRawParameterValue (juce::String (knob)))
-            knobSender.queueKnobValue (juce::String (knob), value->load(), ip, port);
+    for (auto* parameter : getParameters())
+        if (auto* withId = dynamic_cast<juce::RangedAudioParameter*> (parameter))
+            if (auto* value = apvts.getRawParameterValue (withId->paramID); value != nullptr && withId->paramID != ParameterIds::deviceStyleGreen)
+                batch.queueKnobValue (withId->paramID, value->load(), ip, port);
 }
 } // namespace QAW

@@ -1,9 +1,7 @@
 #include "processor/PluginProcessor.h"
 
 #include "link/DeviceTreeIdentifiers.h"
-#include "link/DeviceTreePublisher.h"
-#include "platform/Ipv4Address.h"
-#include "platform/TcpStream.h"
+#include "link/MessageThread.h"
 #include "qaw_device_finder/DeviceFinder.h"
 #include "qaw_tcp_ip/TcpIp.h"
 
@@ -16,12 +14,6 @@ namespace QAW
 {
 namespace ids = DeviceTreeIds;
 
-namespace
-{
-constexpr int reachabilityAttempts = 3;
-constexpr int reachabilityTimeoutMs = 5000;
-} // namespace
-
 // Message thread (the link writes these properties only there).
 void PluginProcessor::reactToLinkProperty (juce::ValueTree& changed, const juce::Identifier& property)
 {
@@ -32,7 +24,7 @@ void PluginProcessor::reactToLinkProperty (juce::ValueTree& changed, const juce:
     }
     else if (property == ids::DEVICE_IP)
     {
-        if (applyingReconnect.load() || changed.getParent().hasType (ids::DEVICE_IP_LIST))
+        if (connection.isApplyingUnit() || changed.getParent().hasType (ids::DEVICE_IP_LIST))
             return;
 
         if (const auto ip = changed[ids::DEVICE_IP].toString(); ip.trim().isNotEmpty())
@@ -51,36 +43,17 @@ void PluginProcessor::reactToLinkProperty (juce::ValueTree& changed, const juce:
 void PluginProcessor::checkUnitStillReachable()
 {
     const auto ip = apvts.state[ids::DEVICE_IP].toString();
-    const auto port = tcpIp->getHttpPort();
 
-    jobPool.addJob ([this, ip, port]
+    jobPool.addJob ([this, ip]
     {
-        bool reachable = false;
-
-        if (const auto address = platform::Ipv4Address::parse (ip))
-        {
-            for (int attempt = 0; attempt < reachabilityAttempts && ! reachable && ! destroying.load(); ++attempt)
-            {
-                platform::TcpStream stream;
-                reachable = stream.connect (*address, port, reachabilityTimeoutMs, [this] { return destroying.load(); })
-                            == platform::TcpStream::ConnectResult::connected;
-            }
-        }
-
-        if (reachable)
+        if (tcpIp->testReachability (ip, TcpIp::reachabilityAttempts) == TcpIp::reachable)
             return;
 
-        postToMessageThread ([ip] (PluginProcessor& processor)
+        runOnMessageThread ([ip] (PluginProcessor& processor)
         {
             // Another unit may have been applied meanwhile; this result was about the old one.
-            if (processor.apvts.state[ids::DEVICE_IP].toString() != ip)
-                return;
-
-            processor.connectToDevice ({});
-            processor.apvts.state.setProperty (ids::CONNECTION, false, nullptr);
-            processor.apvts.state.setProperty (ids::DEVICE_FINDER_SEARCHING, true, nullptr);
-            processor.lastKickMs.store (0);
-            processor.kickReconnect();
+            if (processor.apvts.state[ids::DEVICE_IP].toString() == ip)
+                processor.releaseUnit (true);
         });
     });
 }
@@ -104,7 +77,7 @@ void PluginProcessor::askUnitForDataPort()
         if (port <= 0)
             return;
 
-        postToMessageThread ([ip, port] (PluginProcessor& processor)
+        runOnMessageThread ([ip, port] (PluginProcessor& processor)
         {
             if (processor.apvts.state[ids::DEVICE_IP].toString() == ip)
                 processor.apvts.state.setProperty (ids::DEVICE_PORT, port, nullptr);
@@ -115,37 +88,27 @@ void PluginProcessor::askUnitForDataPort()
 //==============================================================================
 void PluginProcessor::applyBypassChange (bool bypassed)
 {
-    if (! DeviceTreePublisher::onMessageThread())
+    if (! MessageThread::isCurrent())
     {
-        postToMessageThread ([bypassed] (PluginProcessor& processor) { processor.applyBypassChange (bypassed); });
+        runOnMessageThread ([bypassed] (PluginProcessor& processor) { processor.applyBypassChange (bypassed); });
         return;
     }
 
     if (hostReleased.exchange (bypassed) == bypassed)
         return;
 
-    auto& tree = apvts.state;
+    setArbitrationReason (selfReference, {});
 
     if (bypassed)
     {
         // The instance takes only this unit back when the bypass ends.
-        if (const auto serial = tree[ids::SERIAL].toString(); serial.isNotEmpty())
-        {
-            const std::lock_guard<std::mutex> lock (serialMutex);
+        if (const auto serial = apvts.state[ids::SERIAL].toString(); serial.isNotEmpty())
+            connection.holdIfNone (serial);
 
-            if (heldSerial.isEmpty())
-                heldSerial = serial;
-        }
-
-        setArbitrationReason (selfReference, {});
-        tree.setProperty (ids::DEVICE_IP, juce::String(), nullptr);
-        tree.setProperty (ids::DEVICE_PORT, 0, nullptr);
-        tree.setProperty (ids::CONNECTION, false, nullptr);
-        tree.setProperty (ids::DEVICE_FINDER_SEARCHING, false, nullptr);
+        releaseUnit (false);
         return;
     }
 
-    setArbitrationReason (selfReference, {});
     kickReconnect();
 }
 } // namespace QAW

@@ -6,8 +6,8 @@ namespace QAW
 {
 namespace ids = DeviceTreeIds;
 
-// Runs on the thread that changed the property: the message thread, except for PLUGIN_INIT
-// written while the host restores a state.
+// Runs on the thread that changed the property. The processor and the device link change these
+// only on the message thread; a host's restore hands its tree work there too.
 void PluginProcessor::valueTreePropertyChanged (juce::ValueTree& changed, const juce::Identifier& property)
 {
     if (property == ids::UDP_JSON_DATA_KNOBS)

@@ -1,12 +1,10 @@
 #include "processor/PluginProcessor.h"
 
 #include "link/DeviceTreeIdentifiers.h"
-#include "link/DeviceTreePublisher.h"
 #include "processor/DeviceSettingsFile.h"
 #include "processor/HostStateBlock.h"
 #include "parameters/SafeParameters.h"
 #include "qaw_device_finder/DeviceFinder.h"
-#include "qaw_tcp_ip/TcpIp.h"
 
 // The host saves and restores each instance here, on a thread of its choosing. A save copies
 // the device tree without touching the live tree off the message thread; a restore takes the
@@ -24,11 +22,11 @@ const juce::Identifier deviceTreeType { "OVL" };
 
 void PluginProcessor::getStateInformation (juce::MemoryBlock& destData)
 {
-    auto copy = stateSnapshot.copyForSaving();
+    auto copy = savedStateMirror.copyForSaving();
 
     // The unit this instance holds, also while it is absent: a save made then must not forget
     // which unit the values belong to.
-    if (const auto held = getHeldSerial(); held.isNotEmpty())
+    if (const auto held = connection.heldSerial(); held.isNotEmpty())
         copy.setProperty (ids::SERIAL, held, nullptr);
 
     if (auto xml = copy.createXml())
@@ -46,17 +44,8 @@ void PluginProcessor::setStateInformation (const void* data, int sizeInBytes)
 
     const auto restoredSerial = xml->getStringAttribute (ids::SERIAL.toString());
 
-    {
-        const std::lock_guard<std::mutex> lock (serialMutex);
-        heldSerial = restoredSerial;
-    }
-
-    // Is the unit at the address in use the one the instance holds now? The probe and the
-    // question use the link's thread-safe copies of the tree, never the tree itself.
-    bool rightUnitAtAddress = false;
-
-    if (tcpIp->probeConnection() != TcpIp::socketTrouble)
-        rightUnitAtAddress = deviceFinder->CheckRightDevice() == 1;
+    // From here on no reconnect applies any unit but the restored one.
+    connection.hold (restoredSerial);
 
     // The values are set now, on this thread; none of them goes to the unit on the way, so a
     // state meant for one unit never reaches another. They follow in one push once the unit
@@ -80,14 +69,13 @@ void PluginProcessor::setStateInformation (const void* data, int sizeInBytes)
     restoringState.store (false);
 
     if (restoredSerial.isNotEmpty())
-        pushParametersOnConnect.store (true);
+        connection.pushWhenApplied (restoredSerial);
 
     linkReady.store (true);
 
-    postToMessageThread ([rightUnitAtAddress] (PluginProcessor& processor)
-    {
-        processor.applyRestoredUnitOnMessageThread (rightUnitAtAddress);
-    });
+    // Nothing on the host's thread waits on the network: what the restore means for the unit
+    // in use is decided on the message thread, which asks the unit from the pool if it must.
+    runOnMessageThread ([] (PluginProcessor& processor) { processor.applyRestoredUnit(); });
 }
 
 bool PluginProcessor::isConnectedTo (const juce::String& serial) const
@@ -98,19 +86,31 @@ bool PluginProcessor::isConnectedTo (const juce::String& serial) const
 }
 
 // Message thread: what the restore means for the unit in use.
-void PluginProcessor::applyRestoredUnitOnMessageThread (bool rightUnitAtAddress)
+void PluginProcessor::applyRestoredUnit()
 {
-    const auto held = getHeldSerial();
+    const auto held = connection.heldSerial();
+    const auto ip = apvts.state[ids::DEVICE_IP].toString();
 
     if (held.isEmpty())
     {
-        // Without a saved unit the instance takes the unit's knob positions over when the check
-        // found its unit; otherwise it keeps the restored values as any change.
-        if (rightUnitAtAddress)
-            pluginInitValue = true;
-        else if (! (bool) pluginInitValue.getValue())
-            pushParameterValues (apvts.state[ids::DEVICE_IP].toString());
+        // A state that names no unit: the instance takes the unit's knob positions over when
+        // the unit in use answers as itself, and otherwise keeps the restored values as any
+        // change. The question goes to the unit from the pool.
+        if (ip.isEmpty())
+            return;
 
+        jobPool.addJob ([this, ip]
+        {
+            if (destroying.load())
+                return;
+
+            const bool answersAsItself = deviceFinder->CheckRightDevice() == 1;
+
+            runOnMessageThread ([ip, answersAsItself] (PluginProcessor& processor)
+            {
+                processor.applyRestoredValuesWithoutUnit (ip, answersAsItself);
+            });
+        });
         return;
     }
 
@@ -119,23 +119,27 @@ void PluginProcessor::applyRestoredUnitOnMessageThread (bool rightUnitAtAddress)
     if (isConnectedTo (held))
     {
         // Already on the saved unit: no apply step will come, so the values go now.
-        if (pushParametersOnConnect.exchange (false))
-            pushParameterValues (apvts.state[ids::DEVICE_IP].toString());
+        if (connection.takePendingPush (held))
+            pushParameterValues (ip);
 
         return;
     }
 
-    if (apvts.state[ids::DEVICE_IP].toString().isNotEmpty() || isConnectedInTree())
-    {
-        // On another unit: let it go and look for the saved one.
-        auto& tree = apvts.state;
-        tree.setProperty (ids::DEVICE_IP, juce::String(), nullptr);
-        tree.setProperty (ids::DEVICE_PORT, 0, nullptr);
-        tree.setProperty (ids::CONNECTION, false, nullptr);
-        tree.setProperty (ids::DEVICE_FINDER_SEARCHING, true, nullptr);
-        currentDeviceIp = {};
-        lastKickMs.store (0);
-        kickReconnect();
-    }
+    // On another unit: let it go and look for the saved one.
+    if (ip.isNotEmpty() || isConnectedInTree())
+        releaseUnit (true);
+}
+
+// Message thread: the answer about the unit in use, after a state that names no unit. Dropped
+// when a unit has been restored, chosen or applied since.
+void PluginProcessor::applyRestoredValuesWithoutUnit (const juce::String& ip, bool unitAnswersAsItself)
+{
+    if (connection.heldSerial().isNotEmpty() || apvts.state[ids::DEVICE_IP].toString() != ip)
+        return;
+
+    if (unitAnswersAsItself)
+        pluginInitValue = true;
+    else if (! (bool) pluginInitValue.getValue())
+        pushParameterValues (ip);
 }
 } // namespace QAW

@@ -58,8 +58,8 @@ std::optional<int> compValue (const juce::var& comp) noexcept
 }
 } // namespace
 
-// Message thread, or the host's thread while it restores a state: the knobs or comp text the
-// receiver stored, taken over only when it came from the unit this instance drives now.
+// Message thread: the knobs or comp text the receiver stored, taken over only when it came from
+// the unit this instance drives now.
 void PluginProcessor::applyDeviceData (const juce::String& json, const juce::String& ip)
 {
     auto& tree = apvts.state;

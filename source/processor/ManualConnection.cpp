@@ -3,10 +3,10 @@
 #include "link/DeviceTreeIdentifiers.h"
 #include "qaw_tcp_ip/TcpIp.h"
 
-// Pointing the instance at one address: the window calls this when the user types an address
-// or picks a unit from the device menu, and reads currentDeviceIp right after to learn whether
-// the address was taken. So its TCP test stays synchronous; the apply step of a reconnect makes
-// the same test on the pool and uses the two halves below.
+// Pointing the instance at one address: the window does it when the user types an address or
+// picks a unit from the device menu, and learns at once whether the address was taken. So the
+// TCP test here stays synchronous; the apply step of a reconnect makes the same test on the
+// pool and uses only the accepting half below.
 
 namespace QAW
 {
@@ -14,87 +14,90 @@ namespace ids = DeviceTreeIds;
 
 void PluginProcessor::connectToDevice (const juce::String& ip)
 {
+    switchToUnit (ip, {});
+}
+
+bool PluginProcessor::switchToUnit (const juce::String& ip, const juce::String& serial)
+{
     if (ip.isNotEmpty())
         tcpIp->setDeviceAddress (ip);
 
     currentDeviceIp = ip;
 
     if (ip.isEmpty())
-        return;
+        return false;
 
-    if (tcpIp->probeConnection() < TcpIp::reachable)
+    // Nothing about the unit in use changes before the test: a refusal leaves it as it was.
+    if (tcpIp->testReachability (ip) != TcpIp::reachable)
     {
-        // The user stays on the unit in use, with the values as they are: the held serial
-        // brings the reconnect that the emptied address causes back to that unit, and the
-        // instance's values go to it then rather than the unit's being taken over.
-        const auto inUse = apvts.state[ids::SERIAL].toString();
-        const bool stayOnUnitInUse = inUse.isNotEmpty() && isConnectedInTree();
-
-        if (stayOnUnitInUse)
-        {
-            {
-                const std::lock_guard<std::mutex> lock (serialMutex);
-
-                if (heldSerial.isEmpty())
-                    heldSerial = inUse;
-            }
-
-            pushParametersOnConnect.store (true);
-        }
-
-        refuseDeviceAddress (! stayOnUnitInUse);
-
-        if (stayOnUnitInUse)
-        {
-            // Whether or not the data stream was running, the timer brings the unit back.
-            apvts.state.setProperty (ids::CONNECTION, false, nullptr);
-            apvts.state.setProperty (ids::DEVICE_FINDER_SEARCHING, true, nullptr);
-            lastKickMs.store (0);
-        }
-
-        return;
+        stayOnUnitInUse();
+        return false;
     }
 
-    acceptDeviceAddress (ip);
+    // The user chose this unit over the one whose values the instance held: its own settings
+    // replace them. A unit chosen by serial is held below, which drops values waiting for any
+    // other; one known only by its address may be any unit.
+    if (serial.isEmpty())
+        connection.dropPendingPush();
+
+    acceptDeviceAddress (ip, serial);
+    return true;
 }
 
-void PluginProcessor::refuseDeviceAddress (bool takeOverUnitValues)
+// The address did not answer: the user stays on the unit in use, with the values as they are.
+// The held serial brings the search that follows back to that unit, and the instance's values
+// go to it then rather than the unit's being taken over.
+void PluginProcessor::stayOnUnitInUse()
 {
-    apvts.state.setProperty (ids::DEVICE_IP, juce::String(), nullptr);
-    currentDeviceIp = {};
+    const auto inUse = apvts.state[ids::SERIAL].toString();
 
-    if (takeOverUnitValues)
+    if (inUse.isNotEmpty() && isConnectedInTree())
+    {
+        connection.holdIfNone (inUse);
+        connection.pushWhenApplied (connection.heldSerial());
+    }
+    else
+    {
         pluginInitValue = true;
+    }
+
+    releaseUnit (true);
 }
 
-void PluginProcessor::acceptDeviceAddress (const juce::String& ip)
+juce::String PluginProcessor::listedSerialOf (const juce::String& ip) const
+{
+    for (const auto& entry : apvts.state.getChildWithName (ids::DEVICE_IP_LIST))
+        if (entry[ids::DEVICE_IP].toString() == ip)
+            return entry[ids::SERIAL].toString();
+
+    return {};
+}
+
+// The unit at ip becomes the one in use. Its serial, when known (given, or from the device
+// list), becomes the held one before the DEVICE_IP write kicks the attempt that confirms it.
+void PluginProcessor::acceptDeviceAddress (const juce::String& ip, const juce::String& knownSerial)
 {
     auto& tree = apvts.state;
 
-    for (const auto& entry : tree.getChildWithName (ids::DEVICE_IP_LIST))
+    if (const auto serial = knownSerial.isNotEmpty() ? knownSerial : listedSerialOf (ip); serial.isNotEmpty())
     {
-        if (entry[ids::DEVICE_IP].toString() != ip)
-            continue;
-
-        if (const auto serial = entry[ids::SERIAL].toString(); serial.isNotEmpty())
-        {
-            tree.setProperty (ids::SERIAL, serial, nullptr);
-            const std::lock_guard<std::mutex> lock (serialMutex);
-            heldSerial = serial;
-        }
-
-        break;
+        tree.setProperty (ids::SERIAL, serial, nullptr);
+        connection.hold (serial);
     }
 
     currentDeviceIp = ip;
 
-    // No data of the previous unit may be applied again.
+    // No data of the previous unit may be applied again. The unit's next values are taken over
+    // (the initial synchronisation) unless the instance's own values wait for this very unit:
+    // then those win, whenever the unit names its data port.
     tree.setProperty (ids::UDP_JSON_DATA_KNOBS, juce::String(), nullptr);
     tree.setProperty (ids::UDP_JSON_DATA_COMP, juce::String(), nullptr);
-    pluginInitValue = true;
+    pluginInitValue = ! connection.isPushPendingFor (connection.heldSerial());
 
-    if (! applyingReconnect.load())
-        reconnectInFlight.store (false);
+    // The DEVICE_IP write below kicks an attempt that confirms the unit, unless the apply step
+    // of one is writing it.
+    if (! connection.isApplyingUnit())
+        connection.endAttempt();
 
     tree.setProperty (ids::DEVICE_IP, ip, nullptr);
 }

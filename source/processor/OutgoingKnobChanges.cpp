@@ -1,7 +1,7 @@
 #include "processor/PluginProcessor.h"
 
 #include "link/DeviceTreeIdentifiers.h"
-#include "link/DeviceTreePublisher.h"
+#include "link/MessageThread.h"
 #include "platform/MonotonicClock.h"
 #include "processor/ParameterIds.h"
 #include "untrusted/NumberText.h"
@@ -29,17 +29,17 @@ void PluginProcessor::parameterChanged (const juce::String& parameterID, float n
         return;
 
     // The person at the unit's front panel has this knob; sending would fight them.
-    if (linkSnapshot.isOverridden (knob))
+    if (unitLink.isOverridden (knob))
         return;
 
     // While the unit's values are being taken over nothing goes back to it; restored values
     // reach the unit only once the unit they belong to is applied.
-    if (linkSnapshot.isInitialSyncRunning() || restoringState.load())
+    if (unitLink.isInitialSyncRunning() || restoringState.load())
         return;
 
-    knobSender.queueKnobValue (knob, newValue, linkSnapshot.unitAddress(), linkSnapshot.httpPort());
+    knobSender.queueKnobValue (knob, newValue, unitLink.unitAddress(), unitLink.httpPort());
 
-    if (DeviceTreePublisher::onMessageThread())
+    if (MessageThread::isCurrent())
         instanceRegistry->notifyOtherInstances (this, apvts.state[ids::DEVICE_IP].toString(), knob, newValue);
 }
 

@@ -54,7 +54,7 @@ PluginProcessor::PluginProcessor()
     presetManager = std::make_unique<Service::PresetManager> (apvts, "Quillmar Audio Varnoskel", "Orvalith");
     presetManager->loader = loadLegacyPreset;
 
-    stateSnapshot.startWatching();
+    savedStateMirror.startWatching();
     messageThreadHold.release();
 }
 
@@ -145,19 +145,6 @@ juce::AudioProcessorEditor* PluginProcessor::createEditor()
         kickReconnect();
 
     return new WrappedOVLEditor (*this);
-}
-
-//==============================================================================
-juce::String PluginProcessor::getHeldSerial() const
-{
-    const std::lock_guard<std::mutex> lock (serialMutex);
-    return heldSerial;
-}
-
-void PluginProcessor::setHeldSerial (const juce::String& serial)
-{
-    const std::lock_guard<std::mutex> lock (serialMutex);
-    heldSerial = serial;
 }
 
 } // namespace QAW

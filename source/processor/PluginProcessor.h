@@ -5,12 +5,13 @@
 #include "link/KnobBatchProcessor.h"
 #include "link/DeviceList.h"
 #include "presets/PresetManager.h"
+#include "processor/ConnectionState.h"
 #include "processor/ControlTables.h"
-#include "processor/HostStateSnapshot.h"
+#include "processor/HostStateMirror.h"
 #include "processor/InstanceRegistry.h"
 #include "processor/MessageThreadHold.h"
 #include "processor/ReconnectRequest.h"
-#include "processor/UnitLinkSnapshot.h"
+#include "processor/UnitLinkMirror.h"
 #include "platform/WorkerPool.h"
 
 #include <array>
@@ -76,14 +77,15 @@ public:
         audio call, delivered on the message thread. */
     bool isHostReleased() const noexcept { return hostReleased.load(); }
 
+    /** True while a reconnect attempt is on its way, from its kick to the end of its apply
+        step. */
+    bool isAttemptInFlight() const noexcept { return connection.isAttemptInFlight(); }
+
     /** True once the first timer tick or a state restore has happened. */
     bool isLinkReady() const noexcept { return linkReady.load(); }
 
-    /** Serial of the unit whose settings this instance holds (thread-safe copy). */
-    juce::String getHeldSerial() const;
-
-    /** Message thread: puts back the held serial after a switch to another unit was refused. */
-    void setHeldSerial (const juce::String& serial);
+    /** Any thread: serial of the unit whose settings this instance holds. */
+    juce::String getHeldSerial() const { return connection.heldSerial(); }
 
     /** Any thread: changes of knob index (0 to 7) in the next 50 ms are echoes of a value the
         unit or a sibling instance set, and are not sent back. */
@@ -94,11 +96,17 @@ public:
 
     //==============================================================================
     // Finding and keeping the unit (ConnectionManager.cpp, UnitProbe.cpp, ManualConnection.cpp,
-    // RescanAndIdentify.cpp, ConnectionReactions.cpp).
+    // RescanAndIdentify.cpp, ConnectionReactions.cpp); its state is in ConnectionState.
 
     /** Message thread: points the instance at ip after a TCP test of it (up to 5 s, blocking).
-        Afterwards currentDeviceIp is ip when it was accepted and empty when it was refused. */
+        Afterwards currentDeviceIp is ip when it was accepted and empty when it was refused;
+        a refusal leaves the instance on the unit in use, which it then finds again. */
     void connectToDevice (const juce::String& ip);
+
+    /** Message thread: the user's switch to another unit (serial empty when only its address
+        is known), by connectToDevice's test and rules. True when the unit was taken; false
+        when nothing answered there and the instance stays on the unit in use. */
+    bool switchToUnit (const juce::String& ip, const juce::String& serial);
 
     /** Message thread: drops the connection and searches again, coming back to the same unit. */
     void rescanDevices();
@@ -112,9 +120,6 @@ public:
     static constexpr int probePort = 50002;
     static constexpr int attemptProbeWindowMs = 1500;
     static constexpr int sweepProbeWindowMs = 1200;
-    static constexpr int reconnectIntervalMs = 5000;
-    static constexpr int sweepIntervalMs = 15000;
-    static constexpr int sweepJitterRangeMs = 5000;
     static constexpr int identifyPeriodMs = 300;
     static constexpr int identifyBlinks = 20;
 
@@ -192,7 +197,7 @@ private:
     [[nodiscard]] juce::String chooseAlone (const ReconnectRequest& request, juce::String& chosenSerial);
     void applyReconnect (const ChosenUnit& unit);
     void pushParameterValues (const juce::String& ip);
-    [[nodiscard]] bool unitAcceptsTcp (const juce::String& ip) const;
+    void releaseUnit (bool searchAfterwards);
 
     // Unit probing (UnitProbe.cpp).
     [[nodiscard]] DeviceList probeForUnits (int windowMs);
@@ -200,8 +205,9 @@ private:
     static void setArbitrationReason (juce::WeakReference<PluginProcessor> self, const juce::String& text);
 
     // Manual connection (ManualConnection.cpp).
-    void acceptDeviceAddress (const juce::String& ip);
-    void refuseDeviceAddress (bool takeOverUnitValues);
+    void stayOnUnitInUse();
+    void acceptDeviceAddress (const juce::String& ip, const juce::String& knownSerial);
+    [[nodiscard]] juce::String listedSerialOf (const juce::String& ip) const;
 
     // Rescan and identify (RescanAndIdentify.cpp).
     class IdentifyBlinker;
@@ -213,18 +219,20 @@ private:
     void askUnitForDataPort();
 
     // Host state (HostState.cpp).
-    void applyRestoredUnitOnMessageThread (bool rightUnitAtAddress);
+    void applyRestoredUnit();
+    void applyRestoredValuesWithoutUnit (const juce::String& ip, bool unitAnswersAsItself);
     [[nodiscard]] bool isConnectedTo (const juce::String& serial) const;
 
     [[nodiscard]] bool isConnectedInTree() const;
     [[nodiscard]] int httpPortInTree() const;
-    void postToMessageThread (std::function<void (PluginProcessor&)> work);
+
+    /** Runs work on the message thread, now or posted; dropped once the processor is gone or
+        going. */
+    void runOnMessageThread (std::function<void (PluginProcessor&)> work);
 
     std::atomic<bool> hostReleased { false };
     platform::WorkerPool jobPool { 3 };
     std::shared_ptr<InstanceRegistry> instanceRegistry { InstanceRegistry::get() };
-    mutable std::mutex serialMutex;
-    juce::String heldSerial;
     std::unique_ptr<DeviceFinder> deviceFinder;
     std::unique_ptr<TcpIp> tcpIp;
     std::unique_ptr<Broadcast> broadcast;
@@ -235,15 +243,12 @@ private:
     std::atomic<bool> hostBypassed { false };
     std::atomic<bool> linkReady { false };
 
-    // Connection manager state; the flags are read and written on several threads.
+    // Held by a reconnect attempt and by a probe sweep for their whole run, on pool threads
+    // only, so that one instance never runs two of them at once.
     std::mutex discoveryMutex;
-    std::atomic<bool> reconnectInFlight { false };
-    std::atomic<bool> applyingReconnect { false };
-    std::atomic<bool> sweepInFlight { false };
-    std::atomic<std::int64_t> lastKickMs { 0 };  // monotonic; 0 means "kick at the next tick"
-    std::int64_t lastSweepMs = 0;                 // monotonic; timer only
-    std::int64_t sweepJitterMs = 0;               // timer only
-    std::atomic<bool> pushParametersOnConnect { false };
+
+    // The connection manager's flags, timing, held serial and pending push.
+    ConnectionState connection;
 
     // Set while a host state restore sets the parameters: none of them goes to the unit then.
     std::atomic<bool> restoringState { false };
@@ -252,12 +257,12 @@ private:
     std::array<std::atomic<std::int64_t>, numKnobs> echoDeadlines {};
 
     // What the parameter listener may know of the unit on any thread; follows the device tree.
-    UnitLinkSnapshot linkSnapshot { apvts.state };
+    UnitLinkMirror unitLink { apvts.state };
 
     KnobBatchProcessor knobSender;
 
     // What a host save sees when it asks off the message thread.
-    HostStateSnapshot stateSnapshot { apvts };
+    HostStateMirror savedStateMirror { apvts };
 
     std::unique_ptr<IdentifyBlinker> identifyBlinker;
 

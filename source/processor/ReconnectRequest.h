@@ -24,7 +24,7 @@ struct ChosenUnit
 {
     juce::String ip;
     juce::String serial;
-    int port = 0;
+    int dataPort = 0; // the UDP port of its data stream, from "/info"; below 1 when it named none
     bool acceptsTcp = false;
 };
 } // namespace QAW

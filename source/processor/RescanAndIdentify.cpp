@@ -12,22 +12,19 @@ namespace ids = DeviceTreeIds;
 
 void PluginProcessor::rescanDevices()
 {
+    // The search that follows takes the unit in use back when it finds it. A unit that was let
+    // go (for a restored state that names another) never takes the place of the held one.
     if (const auto serial = apvts.state[ids::SERIAL].toString(); serial.isNotEmpty())
     {
-        const std::lock_guard<std::mutex> lock (serialMutex);
-        heldSerial = serial;
+        if (isConnectedTo (serial))
+            connection.hold (serial);
+        else
+            connection.holdIfNone (serial);
     }
 
-    lastKickMs.store (0);
-
-    auto& tree = apvts.state;
-    tree.setProperty (ids::DEVICE_FINDER_SEARCHING, true, nullptr);
-    tree.setProperty (ids::DEVICE_IP, juce::String(), nullptr);
-    tree.setProperty (ids::DEVICE_PORT, 0, nullptr);
-    tree.setProperty (ids::CONNECTION, false, nullptr);
-
-    reconnectInFlight.store (false);
-    kickReconnect();
+    // Also while an attempt is on its way: the new one queues behind it.
+    connection.endAttempt();
+    releaseUnit (true);
 }
 
 void PluginProcessor::sendBypassToDevice (float value)

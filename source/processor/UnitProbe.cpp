@@ -92,12 +92,12 @@ void PluginProcessor::publishDeviceList (juce::WeakReference<PluginProcessor> se
     };
 
     if (auto* processor = self.get())
-        processor->postToMessageThread (rebuild);
+        processor->runOnMessageThread (rebuild);
 }
 
 void PluginProcessor::setArbitrationReason (juce::WeakReference<PluginProcessor> self, const juce::String& text)
 {
     if (auto* processor = self.get())
-        processor->postToMessageThread ([text] (PluginProcessor& p) { p.apvts.state.setProperty (ids::ARBITRATION_REASON, text, nullptr); });
+        processor->runOnMessageThread ([text] (PluginProcessor& p) { p.apvts.state.setProperty (ids::ARBITRATION_REASON, text, nullptr); });
 }
 } // namespace QAW

@@ -186,6 +186,67 @@ bool destructorMidAttempt (sim::Unit& unit)
     return true;
 }
 
+/** How long setStateInformation holds the host's thread: into a fresh instance, and into one
+    connected to the unit while the unit answers, accepts and stays silent, or while the address in
+    use has gone quiet (nobody answers it any more). */
+bool restoreTimes (sim::Unit& unit)
+{
+    juce::MemoryBlock saved;
+    {
+        Instance source;
+        source.openEditor();
+
+        if (! pumpUntil ([&] { return source.applied(); }))
+            return false;
+
+        source.processor->getStateInformation (saved);
+    }
+
+    enum class Case { fresh, present, silent, unreachable };
+    const std::pair<Case, const char*> cases[] = { { Case::fresh, "fresh instance" },
+                                                     { Case::present, "connected, unit present" },
+                                                     { Case::silent, "connected, unit accepts and stays silent" },
+                                                     { Case::unreachable, "connected, address unreachable" } };
+
+    for (const auto& [which, name] : cases)
+    {
+        std::vector<double> times;
+
+        for (int round = 0; round < 5; ++round)
+        {
+            Instance instance;
+
+            if (which != Case::fresh)
+            {
+                instance.openEditor();
+
+                if (! pumpUntil ([&] { return instance.applied(); }))
+                    return false;
+            }
+
+            if (which == Case::silent)
+                unit.setHttpMode (sim::HttpMode::Silent);
+
+            // An address on the unit's network that no host answers: what a unit that went away
+            // leaves behind while the instance still holds it.
+            if (which == Case::unreachable)
+                instance.processor->apvts.state.setProperty (ids::DEVICE_IP, "192.0.2.77", nullptr);
+
+            const auto start = Clock::now();
+            instance.processor->setStateInformation (saved.getData(), (int) saved.getSize());
+            times.push_back (msSince (start));
+
+            unit.setHttpMode (sim::HttpMode::Normal);
+            unit.releaseHeldConnections();
+            juce::MessageManager::getInstance()->runDispatchLoopUntil (100);
+        }
+
+        report ((juce::String ("setStateInformation, ") + name).toRawUTF8(), times);
+    }
+
+    return true;
+}
+
 double cpuSeconds()
 {
     rusage usage {};
@@ -272,7 +333,7 @@ int main (int argc, char** argv)
             if (! idleOnly)
             {
                 auto unit = startUnit();
-                ok = editorToApplied (*unit) && returnAndBlocks (*unit) && destructorMidAttempt (*unit);
+                ok = editorToApplied (*unit) && restoreTimes (*unit) && returnAndBlocks (*unit) && destructorMidAttempt (*unit);
             }
             else
             {

@@ -14,7 +14,9 @@ double milliseconds (Clock::duration d) { return std::chrono::duration<double, s
 
 void pump (int ms) { juce::MessageManager::getInstance()->runDispatchLoopUntil (ms); }
 
-void measureLatency (sim::Unit& unit)
+/** Single changes, each pauseMs after the previous one arrived: a pause of 20 ms finds the sender
+    idle, no pause meets the 5 ms between two of its gathers. */
+void measureLatency (sim::Unit& unit, int pauseMs)
 {
     KnobBatchProcessor sender;
     std::vector<double> latencies;
@@ -22,6 +24,9 @@ void measureLatency (sim::Unit& unit)
 
     for (int i = 1; i <= rounds; ++i)
     {
+        if (pauseMs > 0)
+            pump (pauseMs);
+
         unit.clearObservations();
         const auto queued = Clock::now();
         sender.queueKnobValue ("1", (float) i, "127.0.0.1", unit.httpPort());
@@ -35,8 +40,8 @@ void measureLatency (sim::Unit& unit)
             latencies.push_back (milliseconds (requests.front().arrival - queued));
     }
 
-    std::printf ("queue -> arrival latency over %zu changes: p50 %.2f ms, p99 %.2f ms\n",
-                 latencies.size(), BenchmarkSupport::percentile (latencies, 0.5), BenchmarkSupport::percentile (latencies, 0.99));
+    std::printf ("queue -> arrival latency over %zu changes, %d ms after the previous arrival: p50 %.2f ms, p99 %.2f ms\n",
+                 latencies.size(), pauseMs, BenchmarkSupport::percentile (latencies, 0.5), BenchmarkSupport::percentile (latencies, 0.99));
 }
 
 void measureBurst (sim::Unit& unit)
@@ -92,7 +97,8 @@ int main()
     BenchmarkSupport::printMachine();
 
     auto unit = TestSupport::startLoopbackUnit();
-    measureLatency (*unit);
+    measureLatency (*unit, 20);
+    measureLatency (*unit, 0);
     measureBurst (*unit);
     measureQueueCost();
     return 0;

@@ -180,6 +180,42 @@ private:
     const ArrivalClock& clock;
     size_t next = 1;
 };
+
+/** How long the message thread is held when the address empties and the receiver lets its port
+    go: the hub's port thread stops inside that call. */
+void measureStop (juce::ValueTree& tree, sim::Unit& unit, bool streaming)
+{
+    std::vector<double> times;
+
+    if (streaming)
+    {
+        unit.setStreamInterval (std::chrono::milliseconds (50));
+        unit.resumeStream();
+    }
+
+    for (int round = 0; round < 40; ++round)
+    {
+        tree.setProperty (ids::DEVICE_IP, "127.0.0.1", nullptr);
+        tree.setProperty (ids::DEVICE_PORT, dataPort, nullptr);
+
+        const auto bindDeadline = Clock::now() + std::chrono::seconds (5);
+
+        while (! TestSupport::isUdpPortBound (dataPort) && Clock::now() < bindDeadline)
+            juce::MessageManager::getInstance()->runDispatchLoopUntil (1);
+
+        // Somewhere inside the port thread's wait, as when a person clears the address.
+        juce::MessageManager::getInstance()->runDispatchLoopUntil (20 + (round * 7) % 90);
+
+        const auto start = Clock::now();
+        tree.setProperty (ids::DEVICE_IP, "", nullptr);
+        times.push_back (std::chrono::duration<double, std::milli> (Clock::now() - start).count());
+    }
+
+    unit.pauseStream();
+    std::printf ("address emptied, port let go (%s): message thread held p50 %.2f ms, max %.2f ms (%zu rounds)\n",
+                 streaming ? "unit streaming every 50 ms" : "port quiet", BenchmarkSupport::percentile (times, 0.5),
+                 BenchmarkSupport::percentile (times, 1.0), times.size());
+}
 } // namespace
 
 int main()
@@ -207,6 +243,8 @@ int main()
 
     juce::MessageManager::getInstance()->runDispatchLoop();
     sending.join();
+    measureStop (host.tree(), *unit, false);
+    measureStop (host.tree(), *unit, true);
     receiver.reset();
     return 0;
 }

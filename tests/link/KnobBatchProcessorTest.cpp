@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "link/KnobBatchProcessor.h"
+#include "support/KnobRequests.h"
 #include "support/MessagePump.h"
 #include "support/SimulatedUnit.h"
 
@@ -10,6 +11,7 @@
 using namespace std::chrono_literals;
 using TestSupport::pumpFor;
 using TestSupport::pumpUntil;
+using TestSupport::waitForKnobRequests;
 
 namespace
 {
@@ -21,11 +23,6 @@ std::vector<std::string> queries (const sim::Unit& unit)
         result.push_back (request.rawQuery);
 
     return result;
-}
-
-bool waitForKnobRequests (const sim::Unit& unit, size_t count)
-{
-    return pumpUntil ([&] { return unit.knobRequests().size() >= count; }, 5000);
 }
 } // namespace
 
@@ -48,8 +45,8 @@ TEST (KnobBatchProcessor, ValuesGatheredTogetherGoAsOneRequestWithTheLatestValue
     const auto port = unit->httpPort();
 
     // The unit answers each request late, so the lane stays busy while a case queues its values:
-    // they gather whatever the tick thread's timing and follow as one request once the lane is
-    // free. Queued straight after one another they would share a 5 ms tick only on an idle machine.
+    // they gather whatever the sender thread's timing and follow as one request once the lane is
+    // free. Queued straight after one another they would share a gather only by luck.
     unit->setHttpDelay (80ms);
     const char* const leadQuery = "0/99";
 
@@ -84,18 +81,33 @@ TEST (KnobBatchProcessor, ValuesGatheredTogetherGoAsOneRequestWithTheLatestValue
     }
 }
 
-TEST (KnobBatchProcessor, ABatchGoesWholeToTheLatestAddress)
+TEST (KnobBatchProcessor, ABatchTravelsWholeToItsLatestAddressHoweverLongItTakes)
 {
     auto first = TestSupport::startLoopbackUnit ("1111111111", "127.0.0.1");
     auto second = TestSupport::startLoopbackUnit ("2222222222", "127.0.0.2");
     KnobBatchProcessor sender;
 
-    sender.queueKnobValue ("1", 11.0f, "127.0.0.1", first->httpPort());
-    sender.queueKnobValue ("2", 22.0f, "127.0.0.2", second->httpPort());
+    {
+        KnobBatchProcessor::Batch batch (sender);
+        batch.queueKnobValue ("1", 11.0f, "127.0.0.1", first->httpPort());
+
+        // Several gather periods pass inside the batch: an idle sender would take a lone value
+        // at once, so a batch that held nothing back sends this one to the first unit now.
+        const auto queued = juce::Time::getMillisecondCounterHiRes();
+        pumpUntil ([&] { return juce::Time::getMillisecondCounterHiRes() - queued >= 8.0 * KnobBatchProcessor::batchPeriodMs; });
+
+        // Outside the batch but while it is open, as a host's automation might.
+        sender.queueKnobValue ("2", 22.0f, "127.0.0.2", second->httpPort());
+        batch.queueKnobValue ("0", 1.0f, "127.0.0.2", second->httpPort());
+    }
 
     ASSERT_TRUE (waitForKnobRequests (*second, 1));
-    pumpFor (30);
-    EXPECT_EQ (queries (*second), std::vector<std::string> { "1/11/2/22" });
+
+    // A marker after the batch shows that nothing of it is still on its way to either unit.
+    sender.queueKnobValue ("7", 77.0f, "127.0.0.2", second->httpPort());
+    ASSERT_TRUE (waitForKnobRequests (*second, 2));
+
+    EXPECT_EQ (queries (*second), (std::vector<std::string> { "0/1/1/11/2/22", "7/77" }));
     EXPECT_TRUE (first->knobRequests().empty());
     EXPECT_EQ (second->knobs()[1].value, 11.0);
     EXPECT_EQ (second->knobs()[2].value, 22.0);
@@ -175,16 +187,16 @@ TEST (KnobBatchProcessor, AValueQueuedAsTheTickThreadFallsAsleepIsStillSent)
 {
     auto unit = TestSupport::startLoopbackUnit();
 
-    // No idle grace: the thread goes to sleep after every empty tick, so queueing keeps meeting
-    // it on its way to sleep, where a lost wake would leave the value unsent.
-    KnobBatchProcessor sender (0);
+    // The thread goes to sleep whenever nothing is queued, so queueing keeps meeting it on its
+    // way to sleep, where a lost wake would leave the value unsent.
+    KnobBatchProcessor sender;
 
     for (int step = 1; step <= 150; ++step)
     {
         sender.queueKnobValue ("4", (float) step, "127.0.0.1", unit->httpPort());
         ASSERT_TRUE (pumpUntil ([&] { return unit->knobs()[4].value == (double) step; }, 5000)) << "step " << step;
 
-        // Vary where in the thread's tick/sleep cycle the next value lands.
+        // Vary where in the thread's gather/sleep cycle the next value lands.
         std::this_thread::sleep_for (std::chrono::microseconds ((step * 397) % 7000));
     }
 }

@@ -1,6 +1,7 @@
 #include "processor/ConnectionScenarioSupport.h"
 
 #include <algorithm>
+#include <functional>
 
 // One instance against simulated units: how it finds, keeps, loses and finds again its unit.
 
@@ -83,6 +84,9 @@ TEST_F (UnitNetwork, AnAbsentHeldUnitIsWaitedForWhileAnotherAnswers)
     EXPECT_EQ (unitB->requestCount ("/knob"), 0);
     EXPECT_EQ (instance.value ("2"), 52.0f);
 
+    // A streams nothing until the values have gone, so nothing it sends can end the initial
+    // synchronisation in their place.
+    unitA->pauseStream();
     unitA->powerOn();
     ASSERT_TRUE (instance.waitUntilAppliedTo (addressA));
     ASSERT_TRUE (waitForKnobRequests (*unitA, 1, 5000));
@@ -90,6 +94,13 @@ TEST_F (UnitNetwork, AnAbsentHeldUnitIsWaitedForWhileAnotherAnswers)
     EXPECT_TRUE (instance.arbitration().isEmpty());
     EXPECT_EQ (unitB->requestCount ("/knob"), 0);
     tree.removeListener (&counter);
+
+    // The unit's values that arrive after the push are not taken over.
+    EXPECT_FALSE ((bool) instance.tree()[ids::PLUGIN_INIT]);
+    unitA->setKnob (2, 9.0);
+    unitA->resumeStream();
+    ASSERT_TRUE (TestSupport::pumpUntil ([&] { return instance.tree()[ids::UDP_JSON_DATA_KNOBS].toString().isNotEmpty(); }));
+    EXPECT_EQ (instance.value ("2"), 52.0f);
 }
 
 TEST_F (UnitNetwork, APortlessInfoAnswerConnectsNothingUntilTheUnitNamesItsPort)
@@ -106,6 +117,90 @@ TEST_F (UnitNetwork, APortlessInfoAnswerConnectsNothingUntilTheUnitNamesItsPort)
     unitA->clearCustomAnswer ("/info");
     ASSERT_TRUE (instance.waitUntilAppliedTo (addressA));
     EXPECT_EQ ((int) instance.tree()[ids::DEVICE_PORT], QAW::PluginProcessor::probePort);
+}
+
+/** Every unit address written into an instance's tree. */
+struct AppliedAddresses final : juce::ValueTree::Listener
+{
+    explicit AppliedAddresses (juce::ValueTree treeToWatch) : tree (treeToWatch) { tree.addListener (this); }
+    ~AppliedAddresses() override { tree.removeListener (this); }
+
+    void valueTreePropertyChanged (juce::ValueTree& changed, const juce::Identifier& property) override
+    {
+        if (changed == tree && property == ids::DEVICE_IP && changed[property].toString().isNotEmpty())
+            addresses.add (changed[property].toString());
+    }
+
+    juce::ValueTree tree;
+    juce::StringArray addresses;
+};
+
+TEST_F (UnitNetwork, AnAttemptsUnitIsNotAppliedOnceARestoreOrTheHostBypassSaysOtherwise)
+{
+    struct Case
+    {
+        const char* what;
+        std::function<void (Instance&)> meanwhile, afterwards;
+        std::string finallyOn;
+    };
+
+    const Case cases[] = {
+        { "a restore names another unit", [] (Instance& i) { i.restore (savedState (serialA, 40.0f)); },
+          [this] (Instance&) { unitA->powerOn(); }, addressA },
+        { "the host bypass begins",
+          [] (Instance& i)
+          {
+              i.process (true);
+              ASSERT_TRUE (TestSupport::pumpUntil ([&] { return i.processor->isHostReleased(); }));
+          },
+          [] (Instance& i) { i.process (false); }, addressB },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.what);
+        instances.clear();
+        unitA->powerOff();
+
+        // Every answer of B takes a while, so the attempt that finds it is long on its way.
+        unitB->setHttpDelay (std::chrono::milliseconds (300));
+        unitB->clearObservations();
+        auto& instance = addInstance();
+        const AppliedAddresses applied (instance.tree());
+        instance.openEditor();
+        ASSERT_TRUE (TestSupport::pumpUntil ([&] { return unitB->requestCount ("/dinfo") >= 1; }, connectTimeoutMs));
+        ASSERT_TRUE (instance.processor->isAttemptInFlight());
+
+        c.meanwhile (instance);
+        ASSERT_TRUE (TestSupport::pumpUntil ([&] { return ! instance.processor->isAttemptInFlight(); }, connectTimeoutMs));
+        EXPECT_TRUE (applied.addresses.isEmpty()) << applied.addresses.joinIntoString (" ");
+        EXPECT_FALSE (instance.connected());
+
+        unitB->setHttpDelay (std::chrono::milliseconds (0));
+        c.afterwards (instance);
+        EXPECT_TRUE (instance.waitUntilAppliedTo (c.finallyOn));
+    }
+}
+
+TEST_F (UnitNetwork, AUnitThatStopsTakingConnectionsBeforeItIsAppliedIsNotMarkedConnected)
+{
+    unitA->powerOff();
+    unitB->setHttpDelay (std::chrono::milliseconds (300));
+    auto& instance = addInstance();
+    instance.openEditor();
+
+    // The attempt's own "/info" question is the second one (the device finder's search asks
+    // first); while B answers it, B stops taking connections, so the attempt's TCP test fails.
+    ASSERT_TRUE (TestSupport::pumpUntil ([&] { return unitB->requestCount ("/info") >= 2; }, connectTimeoutMs));
+    unitB->setHttpMode (sim::HttpMode::Refuse);
+    ASSERT_TRUE (TestSupport::pumpUntil ([&] { return unitB->requestCount ("/info") >= 2 && ! instance.processor->isAttemptInFlight(); },
+                                         connectTimeoutMs));
+    EXPECT_FALSE (instance.connected());
+    EXPECT_TRUE (instance.deviceIp().isEmpty());
+
+    unitB->setHttpDelay (std::chrono::milliseconds (0));
+    unitB->setHttpMode (sim::HttpMode::Normal);
+    EXPECT_TRUE (instance.waitUntilAppliedTo (addressB));
 }
 
 TEST_F (UnitNetwork, AStreamThatPausesWhileTheUnitAnswersKeepsTheConnection)
@@ -153,6 +248,20 @@ TEST_F (UnitNetwork, AUnitThatGoesAwayIsFoundAgainAtItsNewAddress)
     ASSERT_TRUE (instance.waitUntilAppliedTo (spareAddress));
     EXPECT_EQ (instance.tree()[ids::SERIAL].toString(), juce::String (serialA));
     EXPECT_TRUE (TestSupport::pumpUntil ([&] { return (bool) instance.tree()[ids::UDP_CONNECTED]; }));
+}
+
+TEST_F (UnitNetwork, AUnitThatNeverStreamedIsFoundAgainAtItsNewAddress)
+{
+    unitB->powerOff();
+    unitA->pauseStream();
+    auto& instance = addInstance();
+    instance.openEditor();
+    ASSERT_TRUE (instance.waitUntilAppliedTo (addressA));
+
+    // Gone before its first datagram: only its silence tells.
+    unitA->moveTo (spareAddress);
+    ASSERT_TRUE (instance.waitUntilAppliedTo (spareAddress));
+    EXPECT_EQ (instance.tree()[ids::SERIAL].toString(), juce::String (serialA));
 }
 
 TEST_F (UnitNetwork, AHostBypassReleasesTheUnitAndItsEndTakesItBack)
@@ -246,23 +355,65 @@ namespace
 {
 using namespace Scenario;
 
-TEST_F (UnitNetwork, AManualAddressThatRefusesLeavesTheInstanceOnItsUnitWithItsValues)
+TEST_F (UnitNetwork, ASwitchThatIsRefusedLeavesTheInstanceOnItsUnitWithItsValues)
 {
     auto& instance = connectOneInstanceToA();
-    instance.setValue ("2", 140.0f);
-    ASSERT_TRUE (waitForKnobRequests (*unitA, 1));
-    unitA->clearObservations();
+    auto& processor = *instance.processor;
 
     // Nothing listens at the spare address: the connection is refused at once.
-    instance.processor->connectToDevice (spareAddress);
-    EXPECT_TRUE (instance.processor->currentDeviceIp.isEmpty());
+    const auto typed = [&] { processor.connectToDevice (spareAddress); return processor.currentDeviceIp.isNotEmpty(); };
 
-    ASSERT_TRUE (instance.waitUntilAppliedTo (addressA));
-    ASSERT_TRUE (waitForKnobRequests (*unitA, 1));
-    const auto batch = knobBatches (*unitA).front();
-    EXPECT_EQ (batch.size(), 8u);
-    EXPECT_NE (std::find (batch.begin(), batch.end(), sim::KnobPair { 2, 140.0 }), batch.end());
-    EXPECT_EQ (instance.value ("2"), 140.0f);
+    struct Case
+    {
+        const char* what;
+        std::function<bool()> switchAway;
+        bool dataPortNamedLate;
+    };
+
+    const Case cases[] = {
+        { "an address typed by hand", typed, false },
+        { "a unit chosen from the list", [&] { return processor.switchToUnit (spareAddress, "9999999999"); }, false },
+        // Found again first without a data port: the values still wait, and none of the unit's
+        // are taken over meanwhile.
+        { "a typed address, the unit naming its data port late", typed, true },
+    };
+
+    float value = 140.0f;
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.what);
+        unitA->clearObservations();
+        instance.setValue ("2", ++value);
+        ASSERT_TRUE (waitForKnobRequests (*unitA, 1));
+        unitA->clearObservations();
+
+        if (c.dataPortNamedLate)
+            unitA->setCustomAnswer ("/info", "HTTP/1.1 200 OK\r\nConnection: close\r\n\r\n{\"port\": 0, \"name\": \"OVL\"}");
+
+        EXPECT_FALSE (c.switchAway());
+        EXPECT_TRUE (processor.currentDeviceIp.isEmpty());
+        EXPECT_EQ (instance.tree()[ids::SERIAL].toString(), juce::String (serialA));
+        EXPECT_EQ (processor.getHeldSerial(), juce::String (serialA));
+
+        if (c.dataPortNamedLate)
+        {
+            ASSERT_TRUE (TestSupport::pumpUntil ([&] { return instance.deviceIp() == juce::String (addressA); }, connectTimeoutMs));
+            EXPECT_FALSE (instance.connected());
+            EXPECT_EQ ((int) instance.tree()[ids::DEVICE_PORT], 0) << "no data port of the unit let go";
+            EXPECT_FALSE ((bool) instance.tree()[ids::PLUGIN_INIT]) << "the unit's values are not taken over";
+            unitA->clearCustomAnswer ("/info");
+        }
+
+        // The unit in use is found again and gets the instance's values, not the other way round.
+        ASSERT_TRUE (instance.waitUntilAppliedTo (addressA));
+        ASSERT_TRUE (waitForKnobRequests (*unitA, 1));
+        const auto batch = knobBatches (*unitA).front();
+        EXPECT_EQ (batch.size(), 8u);
+        EXPECT_NE (std::find (batch.begin(), batch.end(), sim::KnobPair { 2, value }), batch.end());
+        EXPECT_EQ (instance.value ("2"), value);
+        ASSERT_TRUE (instance.waitUntilSynchronised());
+    }
 }
 
 TEST_F (UnitNetwork, AUnitChosenFromTheListBecomesTheHeldOne)

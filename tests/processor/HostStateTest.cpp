@@ -67,19 +67,118 @@ TEST_F (UnitNetwork, AStateForTheUnitInUseIsPushedAtOnce)
 
 TEST_F (UnitNetwork, AStateForAnotherUnitLetsTheUnitInUseGoAndNeverReachesIt)
 {
+    // With a rescan in between, the search must still wait for the saved unit: the unit let
+    // go is not taken back for it.
+    for (const bool rescan : { false, true })
+    {
+        SCOPED_TRACE (rescan ? "rescan after the restore" : "no rescan");
+        instances.clear();
+        unitA->powerOff();
+        unitB->clearObservations();
+        auto& instance = addInstance();
+        instance.openEditor();
+        ASSERT_TRUE (instance.waitUntilAppliedTo (addressB));
+        ASSERT_TRUE (instance.waitUntilSynchronised());
+
+        instance.restore (savedState (serialA, 60.0f));
+        ASSERT_TRUE (TestSupport::pumpUntil ([&] { return instance.deviceIp().isEmpty() && ! instance.connected(); }));
+        EXPECT_EQ (instance.value ("1"), 61.0f);
+
+        if (rescan)
+        {
+            instance.processor->rescanDevices();
+            EXPECT_EQ (instance.processor->getHeldSerial(), juce::String (serialA));
+
+            // B answers the search and is turned down.
+            ASSERT_TRUE (TestSupport::pumpUntil ([&] { return instance.arbitration().isNotEmpty(); }, connectTimeoutMs));
+        }
+
+        unitA->powerOn();
+        ASSERT_TRUE (instance.waitUntilAppliedTo (addressA));
+        ASSERT_TRUE (waitForKnobRequests (*unitA, 1, 5000));
+        EXPECT_EQ (knobBatches (*unitA).front().size(), 8u);
+        EXPECT_EQ (unitB->requestCount ("/knob"), 0) << "the values of A never went to B";
+    }
+}
+
+TEST_F (UnitNetwork, ChoosingAnotherUnitReplacesTheValuesHeldForAnAbsentOne)
+{
     unitA->powerOff();
     auto& instance = addInstance();
-    instance.openEditor();
-    ASSERT_TRUE (instance.waitUntilAppliedTo (addressB));
-
     instance.restore (savedState (serialA, 60.0f));
-    ASSERT_TRUE (TestSupport::pumpUntil ([&] { return instance.deviceIp().isEmpty() && ! instance.connected(); }));
-    EXPECT_EQ (instance.value ("1"), 61.0f);
+    instance.openEditor();
 
-    unitA->powerOn();
-    ASSERT_TRUE (instance.waitUntilAppliedTo (addressA));
-    ASSERT_TRUE (waitForKnobRequests (*unitA, 1, 5000));
-    EXPECT_EQ (unitB->requestCount ("/knob"), 0) << "the values of A never went to B";
+    // B answers the search and is turned down; the user chooses it anyway.
+    ASSERT_TRUE (TestSupport::pumpUntil ([&] { return instance.arbitration().isNotEmpty(); }, connectTimeoutMs));
+    ASSERT_TRUE (instance.processor->switchToUnit (addressB, serialB));
+
+    ASSERT_TRUE (instance.waitUntilAppliedTo (addressB));
+    ASSERT_TRUE (instance.waitUntilSynchronised());
+    EXPECT_EQ (instance.processor->getHeldSerial(), juce::String (serialB));
+    EXPECT_EQ (instance.value ("1"), 11.0f) << "B's settings replace the held ones";
+
+    // The first request B ever gets is the next change, not the values held for A.
+    instance.setValue ("4", 200.0f);
+    ASSERT_TRUE (waitForKnobRequests (*unitB, 1));
+    EXPECT_EQ (knobBatches (*unitB), (std::vector<std::vector<sim::KnobPair>> { { { 4, 200.0 } } }));
+}
+
+TEST_F (UnitNetwork, ARestoreNeverWaitsOnTheUnitInUse)
+{
+    auto& instance = connectOneInstanceToA();
+
+    // The unit in use takes connections and answers forever, a byte at a time.
+    unitA->setTrickle ({ 1, std::chrono::milliseconds (300), true });
+    unitA->setHttpMode (sim::HttpMode::Trickle);
+
+    for (const auto& serial : { std::string(), serialA })
+    {
+        SCOPED_TRACE (serial.empty() ? "a state that names no unit" : "a state that names the unit in use");
+
+        // On the host's own thread, as hosts restore.
+        auto restored = std::async (std::launch::async, [&] { instance.restore (savedState (serial, 70.0f)); });
+        EXPECT_TRUE (TestSupport::pumpUntil ([&] { return restored.wait_for (std::chrono::seconds (0)) == std::future_status::ready; }))
+            << "the host's thread waits on the network";
+        restored.wait();
+        EXPECT_EQ (instance.value ("1"), 71.0f);
+    }
+}
+
+TEST (HostState, ASaveOffTheMessageThreadFollowsTheTreeAfterAPresetLoad)
+{
+    TestSupport::ScopedUserFolders folders;
+    QAW::PluginProcessor processor;
+    auto& presets = processor.getPresetManager();
+    ASSERT_TRUE (presets.savePreset ("Hall"));
+
+    // Whatever a change of the tree posted has run by the time this marker has.
+    const auto flushMessages = []
+    {
+        auto flushed = std::make_shared<bool> (false);
+        juce::MessageManager::callAsync ([flushed] { *flushed = true; });
+        return TestSupport::pumpUntil ([&] { return *flushed; });
+    };
+
+    // A load replaces the parameter state's tree; what follows happens in the new one.
+    ASSERT_TRUE (presets.loadPreset ("Hall"));
+    ASSERT_TRUE (flushMessages());
+    auto& tree = processor.apvts.state;
+    tree.setProperty (ids::COMP, 2, nullptr);
+    tree.setProperty (ids::DEVICE_IP, "192.0.2.9", nullptr);
+    ASSERT_TRUE (flushMessages());
+
+    auto offThread = std::async (std::launch::async, [&]
+    {
+        juce::MemoryBlock block;
+        processor.getStateInformation (block);
+        return block;
+    });
+    ASSERT_TRUE (TestSupport::pumpUntil ([&] { return offThread.wait_for (std::chrono::seconds (0)) == std::future_status::ready; }));
+    const auto saved = offThread.get();
+    const auto xml = juce::AudioProcessor::getXmlFromBinary (saved.getData(), (int) saved.getSize());
+    ASSERT_NE (xml, nullptr);
+    EXPECT_EQ (xml->getIntAttribute (ids::COMP.toString()), 2);
+    EXPECT_EQ (xml->getStringAttribute (ids::DEVICE_IP.toString()), "192.0.2.9");
 }
 
 /** A state block as copyXmlToBinary makes it, around any text: the magic number, the text's

@@ -2,6 +2,7 @@
 
 #include "processor/ParameterIds.h"
 #include "processor/UnitRig.h"
+#include "support/KnobRequests.h"
 
 #include <functional>
 #include <thread>
@@ -9,7 +10,9 @@
 namespace ids = QAW::DeviceTreeIds;
 using namespace UnitRig;
 using Requests = std::vector<std::vector<sim::KnobPair>>;
+using TestSupport::knobBatches;
 using TestSupport::pumpFor;
+using TestSupport::waitForKnobRequests;
 
 namespace
 {
@@ -31,6 +34,13 @@ struct OutgoingRig
     std::unique_ptr<sim::Unit> otherUnit = startUnit ("127.0.0.2", "2222222222");
     QAW::PluginProcessor first, sibling, elsewhere;
 };
+
+/** Sets a parameter as a host's automation does, from a thread of its own. */
+void setOffTheMessageThread (QAW::PluginProcessor& processor, const juce::String& id, float value)
+{
+    auto* parameter = processor.apvts.getParameter (id);
+    std::thread ([parameter, value] { parameter->setValueNotifyingHost (parameter->convertTo0to1 (value)); }).join();
+}
 
 void markOverridden (QAW::PluginProcessor& processor, int knob)
 {
@@ -85,11 +95,7 @@ TEST (OutgoingKnobChanges, ReachTheUnitOnceAndMirrorIntoSiblingsOnlyWhenTheyShou
           },
           { { { 4, 40.0 } } }, 40.0f },
         { "a change off the message thread is sent, not mirrored", 5,
-          [] (OutgoingRig& r)
-          {
-              auto* parameter = r.first.apvts.getParameter ("5");
-              std::thread ([parameter] { parameter->setValueNotifyingHost (parameter->convertTo0to1 (55.0f)); }).join();
-          },
+          [] (OutgoingRig& r) { setOffTheMessageThread (r.first, "5", 55.0f); },
           { { { 5, 55.0 } } }, 0.0f },
         { "a knob the unit flags as overridden is withheld", 6,
           [] (OutgoingRig& r)
@@ -100,6 +106,8 @@ TEST (OutgoingKnobChanges, ReachTheUnitOnceAndMirrorIntoSiblingsOnlyWhenTheyShou
           {}, 0.0f },
     };
 
+    float marker = 200.0f;
+
     for (const auto& c : cases)
     {
         SCOPED_TRACE (c.name);
@@ -108,12 +116,24 @@ TEST (OutgoingKnobChanges, ReachTheUnitOnceAndMirrorIntoSiblingsOnlyWhenTheyShou
         c.act (rig);
 
         if (! c.expected.empty())
-            ASSERT_TRUE (waitForRequests (*rig.unit, c.expected.size()));
+        {
+            ASSERT_TRUE (waitForKnobRequests (*rig.unit, c.expected.size()));
+        }
 
-        // Time for a sibling's or a second request that must not come.
-        pumpFor (quietMs);
+        // Then a marker from each instance on the unit, set off the message thread so that no
+        // one mirrors it: each instance's sender delivers what it queued earlier before or with
+        // its marker, so a request that must not come shows up here without waiting for it.
+        marker += 1.0f;
+        setOffTheMessageThread (rig.first, "7", marker);
+        setOffTheMessageThread (rig.sibling, "7", marker);
+        ASSERT_TRUE (waitForKnobRequests (*rig.unit, c.expected.size() + 2));
 
-        EXPECT_EQ (requestsTo (*rig.unit), c.expected);
+        auto requests = knobBatches (*rig.unit);
+        const Requests markers (requests.begin() + (std::ptrdiff_t) c.expected.size(), requests.end());
+        requests.resize (c.expected.size());
+
+        EXPECT_EQ (requests, c.expected);
+        EXPECT_EQ (markers, (Requests { { { 7, marker } }, { { 7, marker } } }));
         EXPECT_EQ (valueOf (rig.sibling, c.knob), c.siblingValue);
         EXPECT_EQ (valueOf (rig.elsewhere, c.knob), 0.0f);
         EXPECT_TRUE (rig.otherUnit->knobRequests().empty());

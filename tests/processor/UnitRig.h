@@ -3,7 +3,6 @@
 #include "link/DeviceTreeIdentifiers.h"
 #include "processor/DeviceLinkSettings.h"
 #include "processor/PluginProcessor.h"
-#include "support/KnobRequests.h"
 #include "support/MessagePump.h"
 #include "support/ScopedEnvironment.h"
 #include "support/SimulatedUnit.h"
@@ -69,8 +68,4 @@ inline void setFromWindow (QAW::PluginProcessor& processor, const juce::String& 
     parameter->setValueNotifyingHost (parameter->convertTo0to1 (value));
     parameter->endChangeGesture();
 }
-
-// The knob sender's tests know the shared observations under these names.
-inline std::vector<std::vector<sim::KnobPair>> requestsTo (const sim::Unit& unit) { return TestSupport::knobBatches (unit); }
-inline bool waitForRequests (const sim::Unit& unit, size_t count) { return TestSupport::waitForKnobRequests (unit, count, 5000); }
 } // namespace UnitRig

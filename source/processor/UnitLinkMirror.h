@@ -19,13 +19,13 @@ namespace QAW
 
     Owned by the processor; built and destroyed on the thread that owns the tree.
 */
-class UnitLinkSnapshot final : private juce::ValueTree::Listener
+class UnitLinkMirror final : private juce::ValueTree::Listener
 {
 public:
     static constexpr int numKnobs = 8;
 
-    explicit UnitLinkSnapshot (juce::ValueTree& deviceTree);
-    ~UnitLinkSnapshot() override;
+    explicit UnitLinkMirror (juce::ValueTree& deviceTree);
+    ~UnitLinkMirror() override;
 
     /** Any thread: the unit's address; nullopt while DEVICE_IP holds no usable address. */
     [[nodiscard]] std::optional<platform::Ipv4Address> unitAddress() const noexcept;
@@ -57,6 +57,6 @@ private:
     std::atomic<bool> initialSync { false };
     std::atomic<std::uint32_t> overrideMask { 0 };
 
-    JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (UnitLinkSnapshot)
+    JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (UnitLinkMirror)
 };
 } // namespace QAW

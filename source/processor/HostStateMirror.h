@@ -18,12 +18,12 @@ namespace QAW
     Owned by the processor; built and destroyed on the message thread (or the thread that owns
     the tree before a message thread exists).
 */
-class HostStateSnapshot final : private juce::ValueTree::Listener,
+class HostStateMirror final : private juce::ValueTree::Listener,
                                 private juce::AsyncUpdater
 {
 public:
-    explicit HostStateSnapshot (juce::AudioProcessorValueTreeState& parameterState);
-    ~HostStateSnapshot() override;
+    explicit HostStateMirror (juce::AudioProcessorValueTreeState& parameterState);
+    ~HostStateMirror() override;
 
     /** Takes the first copy and starts following the tree. The owner calls it once it has
         finished writing the tree's initial content: a host may build the processor on a thread
@@ -46,12 +46,14 @@ private:
     void valueTreeChildOrderChanged (juce::ValueTree&, int, int) override { triggerAsyncUpdate(); }
     void valueTreeRedirected (juce::ValueTree&) override { triggerAsyncUpdate(); }
 
+    // Listened to through the parameter state's own tree object: a preset load gives that
+    // object another tree, and only its listeners move along (a handle of our own would keep
+    // listening to the tree that was replaced).
     juce::AudioProcessorValueTreeState& parameterState;
-    juce::ValueTree listenedTree;
 
     std::mutex copyMutex;
     juce::ValueTree lastCopy; // never written after it is stored, only replaced
 
-    JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (HostStateSnapshot)
+    JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (HostStateMirror)
 };
 } // namespace QAW

@@ -13,14 +13,14 @@ namespace QAW
 
     Build and destroy it on the thread that owns the tree.
 */
-class DeviceTreeSnapshot final : private juce::ValueTree::Listener
+class DeviceTreeMirror final : private juce::ValueTree::Listener
 {
 public:
     /** Owner's thread (the one that changes the tree). */
-    DeviceTreeSnapshot (juce::ValueTree& deviceTree, juce::Array<juce::Identifier> propertiesToCopy);
+    DeviceTreeMirror (juce::ValueTree& deviceTree, juce::Array<juce::Identifier> propertiesToCopy);
 
     /** Owner's thread. */
-    ~DeviceTreeSnapshot() override;
+    ~DeviceTreeMirror() override;
 
     /** Any thread: the root's property as last seen; void when absent or not copied. */
     [[nodiscard]] juce::var get (const juce::Identifier& property) const;
@@ -39,6 +39,6 @@ private:
     juce::NamedValueSet values;
     juce::ValueTree current;
 
-    JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (DeviceTreeSnapshot)
+    JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (DeviceTreeMirror)
 };
 } // namespace QAW

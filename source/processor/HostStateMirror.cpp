@@ -1,36 +1,29 @@
-#include "processor/HostStateSnapshot.h"
+#include "processor/HostStateMirror.h"
+
+#include "link/MessageThread.h"
 
 namespace QAW
 {
-namespace
-{
-bool onMessageThread()
-{
-    auto* messageManager = juce::MessageManager::getInstanceWithoutCreating();
-    return messageManager != nullptr && messageManager->isThisTheMessageThread();
-}
-} // namespace
-
-HostStateSnapshot::HostStateSnapshot (juce::AudioProcessorValueTreeState& state)
-    : parameterState (state), listenedTree (state.state)
+HostStateMirror::HostStateMirror (juce::AudioProcessorValueTreeState& state)
+    : parameterState (state)
 {
 }
 
-void HostStateSnapshot::startWatching()
+void HostStateMirror::startWatching()
 {
     renew();
-    listenedTree.addListener (this);
+    parameterState.state.addListener (this);
 }
 
-HostStateSnapshot::~HostStateSnapshot()
+HostStateMirror::~HostStateMirror()
 {
-    listenedTree.removeListener (this);
+    parameterState.state.removeListener (this);
     cancelPendingUpdate();
 }
 
-juce::ValueTree HostStateSnapshot::copyForSaving()
+juce::ValueTree HostStateMirror::copyForSaving()
 {
-    if (onMessageThread())
+    if (MessageThread::isCurrent())
         return parameterState.copyState();
 
     juce::ValueTree stored;
@@ -45,19 +38,19 @@ juce::ValueTree HostStateSnapshot::copyForSaving()
     return copy;
 }
 
-void HostStateSnapshot::handleAsyncUpdate()
+void HostStateMirror::handleAsyncUpdate()
 {
     renew();
 }
 
-void HostStateSnapshot::renew()
+void HostStateMirror::renew()
 {
     auto copy = parameterState.state.createCopy();
     const std::lock_guard<std::mutex> lock (copyMutex);
     lastCopy = std::move (copy);
 }
 
-void HostStateSnapshot::overlayParameterValues (juce::ValueTree& copy) const
+void HostStateMirror::overlayParameterValues (juce::ValueTree& copy) const
 {
     static const juce::Identifier paramType { "PARAM" }, idProperty { "id" }, valueProperty { "value" };
 

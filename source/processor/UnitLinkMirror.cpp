@@ -1,4 +1,4 @@
-#include "processor/UnitLinkSnapshot.h"
+#include "processor/UnitLinkMirror.h"
 
 #include "link/DeviceTreeIdentifiers.h"
 
@@ -6,18 +6,18 @@ namespace QAW
 {
 namespace ids = DeviceTreeIds;
 
-UnitLinkSnapshot::UnitLinkSnapshot (juce::ValueTree& tree) : deviceTree (tree)
+UnitLinkMirror::UnitLinkMirror (juce::ValueTree& tree) : deviceTree (tree)
 {
     refreshAll();
     deviceTree.addListener (this);
 }
 
-UnitLinkSnapshot::~UnitLinkSnapshot()
+UnitLinkMirror::~UnitLinkMirror()
 {
     deviceTree.removeListener (this);
 }
 
-std::optional<platform::Ipv4Address> UnitLinkSnapshot::unitAddress() const noexcept
+std::optional<platform::Ipv4Address> UnitLinkMirror::unitAddress() const noexcept
 {
     const auto hostOrder = address.load (std::memory_order_relaxed);
 
@@ -27,12 +27,12 @@ std::optional<platform::Ipv4Address> UnitLinkSnapshot::unitAddress() const noexc
     return platform::Ipv4Address { hostOrder };
 }
 
-bool UnitLinkSnapshot::isOverridden (int knob) const noexcept
+bool UnitLinkMirror::isOverridden (int knob) const noexcept
 {
     return knob >= 0 && knob < numKnobs && (overrideMask.load (std::memory_order_relaxed) & (1u << knob)) != 0;
 }
 
-void UnitLinkSnapshot::valueTreePropertyChanged (juce::ValueTree& changed, const juce::Identifier& property)
+void UnitLinkMirror::valueTreePropertyChanged (juce::ValueTree& changed, const juce::Identifier& property)
 {
     if (changed.hasType (ids::MANUAL_OVERRIDE))
     {
@@ -52,7 +52,7 @@ void UnitLinkSnapshot::valueTreePropertyChanged (juce::ValueTree& changed, const
         refreshInitialSync();
 }
 
-void UnitLinkSnapshot::refreshAll()
+void UnitLinkMirror::refreshAll()
 {
     refreshAddress();
     refreshPort();
@@ -60,24 +60,24 @@ void UnitLinkSnapshot::refreshAll()
     refreshOverrideMask();
 }
 
-void UnitLinkSnapshot::refreshAddress()
+void UnitLinkMirror::refreshAddress()
 {
     const auto parsed = platform::Ipv4Address::parse (deviceTree[ids::DEVICE_IP].toString());
     address.store (parsed ? parsed->hostOrder : 0u, std::memory_order_relaxed);
 }
 
-void UnitLinkSnapshot::refreshPort()
+void UnitLinkMirror::refreshPort()
 {
     const auto& value = deviceTree[ids::HTTP_PORT];
     port.store (value.isVoid() ? 80 : (int) value, std::memory_order_relaxed);
 }
 
-void UnitLinkSnapshot::refreshInitialSync()
+void UnitLinkMirror::refreshInitialSync()
 {
     initialSync.store ((bool) deviceTree[ids::PLUGIN_INIT], std::memory_order_relaxed);
 }
 
-void UnitLinkSnapshot::refreshOverrideMask()
+void UnitLinkMirror::refreshOverrideMask()
 {
     std::uint32_t mask = 0;
 

@@ -1,32 +1,32 @@
-#include "link/DeviceTreeSnapshot.h"
+#include "link/DeviceTreeMirror.h"
 
 namespace QAW
 {
-DeviceTreeSnapshot::DeviceTreeSnapshot (juce::ValueTree& tree, juce::Array<juce::Identifier> propertiesToCopy)
+DeviceTreeMirror::DeviceTreeMirror (juce::ValueTree& tree, juce::Array<juce::Identifier> propertiesToCopy)
     : deviceTree (tree), copied (std::move (propertiesToCopy))
 {
     refreshAll();
     deviceTree.addListener (this);
 }
 
-DeviceTreeSnapshot::~DeviceTreeSnapshot()
+DeviceTreeMirror::~DeviceTreeMirror()
 {
     deviceTree.removeListener (this);
 }
 
-juce::var DeviceTreeSnapshot::get (const juce::Identifier& property) const
+juce::var DeviceTreeMirror::get (const juce::Identifier& property) const
 {
     const juce::ScopedLock sl (lock);
     return values[property];
 }
 
-juce::ValueTree DeviceTreeSnapshot::tree() const
+juce::ValueTree DeviceTreeMirror::tree() const
 {
     const juce::ScopedLock sl (lock);
     return current;
 }
 
-void DeviceTreeSnapshot::valueTreePropertyChanged (juce::ValueTree& changed, const juce::Identifier& property)
+void DeviceTreeMirror::valueTreePropertyChanged (juce::ValueTree& changed, const juce::Identifier& property)
 {
     // List entries below the root carry properties of the same names; only the root's count.
     if (changed != deviceTree || ! copied.contains (property))
@@ -37,12 +37,12 @@ void DeviceTreeSnapshot::valueTreePropertyChanged (juce::ValueTree& changed, con
     values.set (property, value);
 }
 
-void DeviceTreeSnapshot::valueTreeRedirected (juce::ValueTree&)
+void DeviceTreeMirror::valueTreeRedirected (juce::ValueTree&)
 {
     refreshAll();
 }
 
-void DeviceTreeSnapshot::refreshAll()
+void DeviceTreeMirror::refreshAll()
 {
     juce::NamedValueSet fresh;
 

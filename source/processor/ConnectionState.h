@@ -1,0 +1,117 @@
+#pragma once
+
+#include <juce_core/juce_core.h>
+
+#include <atomic>
+#include <cstdint>
+#include <mutex>
+
+namespace QAW
+{
+/** What the connection manager knows beyond the device tree: whether a reconnect attempt or a
+    discovery sweep is on its way, when the timer last kicked and swept, which unit's settings
+    the instance holds, and whether held values wait to be pushed to that unit.
+
+    Every rule about these lives here, so that no other part of the processor flips a flag or
+    rewrites the held serial on its own. The device tree itself stays with the processor.
+
+    Owned by the processor; each member says which threads may use it.
+*/
+class ConnectionState
+{
+public:
+    //==============================================================================
+    /** Message thread (a kick): true when no attempt was on its way, and one now is. */
+    [[nodiscard]] bool beginAttempt() noexcept { return ! attemptInFlight.exchange (true); }
+
+    /** Any thread: the attempt has ended, found nothing, or its apply step is done. Also used
+        to let a second attempt queue behind one still running (a rescan, a new address). */
+    void endAttempt() noexcept { attemptInFlight.store (false); }
+
+    /** Any thread. */
+    [[nodiscard]] bool isAttemptInFlight() const noexcept { return attemptInFlight.load(); }
+
+    /** Message thread: the apply step writes the chosen unit into the tree meanwhile, so the
+        processor's own reaction to that DEVICE_IP write must not kick another attempt. */
+    void setApplyingUnit (bool applying) noexcept { applyingUnit = applying; }
+    [[nodiscard]] bool isApplyingUnit() const noexcept { return applyingUnit; }
+
+    //==============================================================================
+    /** Message thread: true when no sweep was on its way, and one now is. */
+    [[nodiscard]] bool beginSweep() noexcept { return ! sweepInFlight.exchange (true); }
+
+    /** Any thread (the sweep's pool job). */
+    void endSweep() noexcept { sweepInFlight.store (false); }
+
+    /** Any thread. */
+    [[nodiscard]] bool isSweepInFlight() const noexcept { return sweepInFlight.load(); }
+
+    //==============================================================================
+    /** Message thread (the timer): whether a kick is due at nowMs (monotonic milliseconds);
+        when it is, the kick is noted at nowMs, whether it then passes its gates or not. */
+    [[nodiscard]] bool takeKickIfDue (std::int64_t nowMs) noexcept;
+
+    /** Message thread: the timer's next tick kicks, however recently it kicked. */
+    void kickAtNextTick() noexcept { lastKickMs = 0; }
+
+    /** Message thread (the timer): whether a sweep is due at nowMs; when it is, the next one is
+        planned 15 s plus a random 0 to 5 s later. */
+    [[nodiscard]] bool takeSweepIfDue (std::int64_t nowMs);
+
+    //==============================================================================
+    /** Any thread: the serial of the unit whose settings the instance holds; empty when it
+        holds none. A reconnect applies only that unit while one is held. */
+    [[nodiscard]] juce::String heldSerial() const;
+
+    /** Any thread: the instance now holds the settings of serial (empty: of no unit). Values
+        waiting for another unit are dropped: they never go to a unit they were not meant for. */
+    void hold (const juce::String& serial);
+
+    /** Any thread: holds serial unless some unit is held already. */
+    void holdIfNone (const juce::String& serial);
+
+    /** Any thread: true when a unit is held and it is not the one with serial. */
+    [[nodiscard]] bool holdsAnotherThan (const juce::String& serial) const;
+
+    //==============================================================================
+    /** Any thread: the instance's values go to the unit with serial once it is applied, and to
+        no other unit. */
+    void pushWhenApplied (const juce::String& serial);
+
+    /** Any thread: no values wait for any unit. */
+    void dropPendingPush();
+
+    /** Any thread: whether values wait for the unit with serial. */
+    [[nodiscard]] bool isPushPendingFor (const juce::String& serial) const;
+
+    /** Any thread: true once when values wait for the unit with serial; they no longer wait. */
+    [[nodiscard]] bool takePendingPush (const juce::String& serial);
+
+    static constexpr int reconnectIntervalMs = 5000;
+    static constexpr int sweepIntervalMs = 15000;
+    static constexpr int sweepJitterRangeMs = 5000;
+
+private:
+    // Set by a kick on the message thread; cleared by the attempt on its pool thread, by its
+    // apply step, and by the message thread's own steps that let a second attempt queue.
+    std::atomic<bool> attemptInFlight { false };
+
+    // Message thread only.
+    bool applyingUnit = false;
+
+    // Set on the message thread, cleared by the sweep's pool job.
+    std::atomic<bool> sweepInFlight { false };
+
+    // Message thread only (the timer, and the steps that let a unit go). Monotonic
+    // milliseconds; 0 means "kick at the next tick".
+    std::int64_t lastKickMs = 0;
+    std::int64_t lastSweepMs = 0;
+    std::int64_t sweepJitterMs = 0;
+
+    // Any thread, under serialMutex, which is held only around these two and never while
+    // calling out.
+    mutable std::mutex serialMutex;
+    juce::String held;
+    juce::String pushPendingFor; // serial of the unit the waiting values belong to; empty: none
+};
+} // namespace QAW
