@@ -27,8 +27,10 @@ TEST_P (SystemFontListOfTheFirstWindow, IsBuiltBesideTheProcessorAndNeverBesideT
         }
 
         // As a host that looks for the editor while inserting the plug-in: the window waits for
-        // the build instead of using fonts beside it. Whether it used any meanwhile, only the
-        // thread sanitizer sees (scripts/tsan.sh); here the list must still be the build's.
+        // the build instead of using fonts beside it, and finds the build's list. (A window that
+        // did not wait would build a second list beside the first, which no test can tell from
+        // waiting without timing it: the framework hands its list over through an atomic
+        // pointer.)
         auto editor = std::make_unique<WrappedOVLEditor> (processor);
         EXPECT_TRUE (SystemFontList::wasBuiltAhead()) << "the window was made before the list was built";
 
