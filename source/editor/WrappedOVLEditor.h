@@ -11,8 +11,13 @@
     next window opens at the same size. In the standalone program the window it opens in is kept
     as shown until the window manager has put it on the screen (OpeningWindowKeeper), so that
     the manager's late notices of the window's earlier sizes neither shrink it nor change the
-    remembered scale. Message thread only. */
-class WrappedOVLEditor final : public juce::AudioProcessorEditor
+    remembered scale. Message thread only.
+
+    The first base waits until the system's font list is built, before the framework's editor
+    part and the content are made: this is the first of our objects a host makes that draws
+    text. */
+class WrappedOVLEditor final : private WaitForSystemFontList,
+                               public juce::AudioProcessorEditor
 {
 public:
     static constexpr double minimumScale = 0.25;
