@@ -24,7 +24,7 @@ std::unique_ptr<juce::XmlElement> xmlFromStateBlock (const void* data, int sizeI
     // The text ends at its terminating zero, as the framework reads it.
     const auto length = (int) ::strnlen (text, (size_t) available);
 
-    if (length == 0 || ! juce::CharPointer_UTF8::isValidString (text, length))
+    if (length == 0 || ! isCanonicalUtf8 (text, (size_t) length))
         return nullptr;
 
     auto xml = parseUntrustedXml (juce::String::fromUTF8 (text, length));

@@ -44,8 +44,7 @@ std::optional<juce::String> utf8Text (const char* data, size_t size)
     if (size == 0)
         return juce::String();
 
-    if (size > (size_t) std::numeric_limits<int>::max()
-        || ! juce::CharPointer_UTF8::isValidString (data, (int) size))
+    if (! isCanonicalUtf8 (data, size))
         return std::nullopt;
 
     return juce::String::fromUTF8 (data, (int) size);

@@ -2,6 +2,7 @@
 
 #include "untrusted/XmlShape.h"
 
+#include <limits>
 #include <set>
 
 namespace QAW
@@ -120,6 +121,25 @@ bool hasOverlongExponent (const juce::String& text)
     }
 
     return false;
+}
+
+bool isCanonicalUtf8 (const char* data, size_t size)
+{
+    if (size > (size_t) std::numeric_limits<int>::max() || ! juce::CharPointer_UTF8::isValidString (data, (int) size))
+        return false;
+
+    // The sequences are well formed here, so only the lead byte and the one after it tell an
+    // overlong spelling (a continuation byte never equals one of these leads).
+    for (size_t i = 0; i < size && data[i] != 0; ++i)
+    {
+        const auto lead = (unsigned char) data[i];
+        const auto next = i + 1 < size ? (unsigned char) data[i + 1] : 0;
+
+        if (lead == 0xc0 || lead == 0xc1 || (lead == 0xe0 && next < 0xa0) || (lead == 0xf0 && next < 0x90))
+            return false;
+    }
+
+    return true;
 }
 
 std::unique_ptr<juce::XmlElement> parseUntrustedXml (const juce::String& text)

@@ -32,6 +32,13 @@ namespace QAW
     nest three deep ({"knobs": [[...]]}). */
 inline constexpr int maximumJsonDepth = 64;
 
+/** True when the bytes up to size or to the first NUL byte are UTF-8 the framework reads and
+    writes back unchanged. Its own check (CharPointer_UTF8::isValidString) also lets through a
+    character spelt with more bytes than it needs ("\xc1\xb2"); a string keeps those bytes, but
+    its writers count the bytes of the shortest spelling, so a preset or state read with one
+    would be saved cut short and refused when read again. Any thread. */
+bool isCanonicalUtf8 (const char* data, size_t size);
+
 /** True when text holds an exponent of more than nine significant digits behind a mantissa.
     Text joined from several pieces (XmlElement::getAllSubText) must be checked once joined. */
 bool hasOverlongExponent (const juce::String& text);

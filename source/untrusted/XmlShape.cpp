@@ -187,7 +187,16 @@ private:
             if (! skipName())
                 return Tag::refused;
 
-            attributeNames.push_back (propertyName (juce::String (nameStart, p)));
+            const juce::String name (nameStart, p);
+
+            // The framework turns such an attribute into a block of bytes whose size is the
+            // number before the value's first dot, allocated before the rest is read: "-3." asks
+            // for nearly 2^64 bytes and ends the program, a large number takes the memory. This
+            // program's trees hold only numbers and text, so no file it wrote has one.
+            if (name.startsWith ("base64:"))
+                return Tag::refused;
+
+            attributeNames.push_back (name);
             skipWhitespace();
 
             if (*p != '=')
@@ -282,13 +291,6 @@ private:
 
         ++p;
         return isCharacter (code);
-    }
-
-    /** The name a tree property gets from an attribute: a "base64:" prefix is taken off. */
-    static juce::String propertyName (const juce::String& attributeName)
-    {
-        static const juce::String binaryPrefix ("base64:");
-        return attributeName.startsWith (binaryPrefix) ? attributeName.substring (binaryPrefix.length()) : attributeName;
     }
 
     bool hasRepeatedAttribute()

@@ -15,7 +15,7 @@ inline constexpr int maximumXmlDepth = 64;
     no processing instruction but a leading XML declaration, no entity reference but the five
     predefined ones and character references to real characters, and no element that holds an
     attribute twice (the framework would keep both copies, and what is shown would differ from
-    what is saved).
+    what is saved) or any attribute the framework would decode as bytes ("base64:" names).
 
     Scans the text once, without recursion, following the reader's own rules closely enough
     that the reader never nests deeper than this scan counted; anything the scan does not

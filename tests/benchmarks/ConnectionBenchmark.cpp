@@ -12,6 +12,7 @@
 #include <sys/resource.h>
 
 #include <chrono>
+#include <future>
 #include <memory>
 #include <string>
 
@@ -43,6 +44,15 @@ bool pumpUntil (const std::function<bool()>& condition, int timeoutMs = 60000)
     }
 
     return true;
+}
+
+/** Runs a step of the simulated unit on a thread of its own while the message loop runs: the
+    unit stopping its own threads takes tens of milliseconds, which must not count as the program
+    holding its message thread. */
+bool onUnitThread (const std::function<void()>& step)
+{
+    auto done = std::async (std::launch::async, step);
+    return pumpUntil ([&] { return done.wait_for (std::chrono::seconds (0)) == std::future_status::ready; });
 }
 
 std::unique_ptr<sim::Unit> startUnit()
@@ -141,15 +151,12 @@ bool returnAndBlocks (sim::Unit& unit)
         if (! pumpUntil ([&] { return instance.streaming(); }))
             return false;
 
-        unit.powerOff();
-
-        if (! pumpUntil ([&] { return ! instance.applied(); }))
+        if (! onUnitThread ([&] { unit.powerOff(); }) || ! pumpUntil ([&] { return ! instance.applied(); }))
             return false;
 
         const auto start = Clock::now();
-        unit.powerOn();
 
-        if (! pumpUntil ([&] { return instance.applied(); }))
+        if (! onUnitThread ([&] { unit.powerOn(); }) || ! pumpUntil ([&] { return instance.applied(); }))
             return false;
 
         times.push_back (msSince (start));

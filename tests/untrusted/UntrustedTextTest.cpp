@@ -72,6 +72,8 @@ TEST (UntrustedXml, RefusesWhatTheFrameworksReaderCannotTake)
         { "an unterminated reference", "<a x=\"&#65\"/>", false },
         { "an attribute twice", "<a x=\"1\" y=\"2\" x=\"3\"/>", false },
         { "an attribute twice once encoded", "<a x=\"1\" base64:x=\"Mg==\"/>", false },
+        { "an attribute of bytes of a negative size", "<a base64:x=\"-3.75\"/>", false },
+        { "an attribute of bytes of a huge size", "<a base64:x=\"2000000000.AA\"/>", false },
         { "an attribute twice in a child", "<a><b x=\"1\"/><b x=\"1\" x=\"1\"/></a>", false },
         { "an instruction inside an element", "<a><?x?>text</a>", false },
         { "an instruction before the document element", "<?x?><a/>", false },
@@ -87,6 +89,29 @@ TEST (UntrustedXml, RefusesWhatTheFrameworksReaderCannotTake)
         EXPECT_EQ (QAW::hasSafeXmlShape (c.text), c.taken) << c.what;
         EXPECT_EQ (QAW::parseUntrustedXml (c.text) != nullptr, c.taken) << c.what;
     }
+}
+
+TEST (UntrustedUtf8, TakesOnlyWhatTheFrameworkWritesBackUnchanged)
+{
+    const struct
+    {
+        const char* what;
+        std::string bytes;
+        bool taken;
+    } cases[] = {
+        { "plain text", "<OVL/>", true },
+        { "two, three and four bytes", "\xc3\xbc \xe2\x82\xac \xf0\x9f\x8e\x9b", true },
+        { "half a surrogate pair, as the framework writes it", "\xed\xa0\x80", true },
+        { "whatever follows a NUL byte", std::string ("a\0\xc1\xb2", 4), true },
+        { "a letter in two bytes", "PAR\xc1\xb2", false },
+        { "NUL in two bytes", "\xc0\x80", false },
+        { "a letter in three bytes", "\xe0\x81\xb2", false },
+        { "a letter in four bytes", "\xf0\x80\x81\xb2", false },
+        { "a sequence cut short", "\xe2\x82", false },
+    };
+
+    for (const auto& c : cases)
+        EXPECT_EQ (QAW::isCanonicalUtf8 (c.bytes.data(), c.bytes.size()), c.taken) << c.what;
 }
 
 TEST (UntrustedJson, RefusesNestingBeyondTheLimitOutsideStringsOnly)
