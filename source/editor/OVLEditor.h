@@ -6,6 +6,7 @@
 #include "editor/SettingsPages.h"
 #include "editor/SettingsWindow.h"
 #include "editor/SliderWithOverrideLED.h"
+#include "editor/SystemFontList.h"
 #include "editor/BackgroundImage.h"
 #include "presets/PresetPanel.h"
 
@@ -30,8 +31,12 @@ class PluginProcessor;
     instance are told in an info window. The device menu (DeviceMenu.cpp) is part of this class.
 
     Message thread only; tree changes from other threads are posted there, and every posted or
-    asynchronous reaction does nothing once the editor is gone. */
-class OVLEditor final : public juce::Component,
+    asynchronous reaction does nothing once the editor is gone.
+
+    The first base waits until the system's font list is built: everything else here (labels,
+    menus, the preset strip, info windows) draws text. */
+class OVLEditor final : private WaitForSystemFontList,
+                        public juce::Component,
                         private juce::ValueTree::Listener
 {
 public:

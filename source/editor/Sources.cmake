@@ -1,4 +1,4 @@
-# The window's parts: pictures (decoded once per module, off the message thread) and typeface, message and About windows, knob widgets, settings.
+# The window's parts: pictures (decoded once per module, off the message thread), typeface and the system's font list, message and About windows, knob widgets, settings.
 list(APPEND ORVALITH_SHARED_SOURCES
     ${PROJECT_SOURCE_DIR}/source/editor/AboutUs.cpp
     ${PROJECT_SOURCE_DIR}/source/editor/BackgroundImage.cpp
@@ -14,7 +14,8 @@ list(APPEND ORVALITH_SHARED_SOURCES
     ${PROJECT_SOURCE_DIR}/source/editor/SettingsPages.cpp
     ${PROJECT_SOURCE_DIR}/source/editor/SettingsWindow.cpp
     ${PROJECT_SOURCE_DIR}/source/editor/SliderWithOverrideLED.cpp
-    ${PROJECT_SOURCE_DIR}/source/editor/StatusLabels.cpp)
+    ${PROJECT_SOURCE_DIR}/source/editor/StatusLabels.cpp
+    ${PROJECT_SOURCE_DIR}/source/editor/SystemFontList.cpp)
 
 # The window itself: its content, the device menu and the scaling wrapper the host opens.
 list(APPEND ORVALITH_SHARED_SOURCES

@@ -7,8 +7,13 @@
 /** The editor the host opens: the window's content at its design size, scaled uniformly to the
     width the host gives it, at the content's fixed aspect ratio. The last scale is remembered in
     the "OVL" settings file (key "scaleFactor"), shared by every instance and deliverable, so the
-    next window opens at the same size. Message thread only. */
-class WrappedOVLEditor final : public juce::AudioProcessorEditor
+    next window opens at the same size. Message thread only.
+
+    The first base waits until the system's font list is built, before the framework's editor
+    part and the content are made: this is the first of our objects a host makes that draws
+    text. */
+class WrappedOVLEditor final : private WaitForSystemFontList,
+                               public juce::AudioProcessorEditor
 {
 public:
     static constexpr double minimumScale = 0.25;

@@ -1,6 +1,7 @@
 #include "processor/PluginProcessor.h"
 
 #include "editor/DecodedPictures.h"
+#include "editor/SystemFontList.h"
 #include "editor/WrappedOVLEditor.h"
 
 #include "link/DeviceTreeIdentifiers.h"
@@ -33,6 +34,7 @@ juce::AudioProcessor::BusesProperties PluginProcessor::stereoInAndOut()
 PluginProcessor::PluginProcessor()
     : juce::AudioProcessor (stereoInAndOut()),
       windowPictures (DecodedPictures::get()),
+      systemFonts (SystemFontList::startBuilding()),
       apvts (*this, nullptr, deviceTreeType, createParameterLayout())
 {
     // The callback holds only this pointer: the entry goes first in the destructor, before

@@ -22,6 +22,7 @@
 #include <mutex>
 
 class DecodedPictures;
+class SystemFontList;
 
 namespace QAW
 {
@@ -133,6 +134,20 @@ private:
     /** The window's pictures: decoding starts with the first processor, so that a window finds
         them ready, and they stay decoded while any processor lives. Read-only after construction. */
     const std::shared_ptr<DecodedPictures> windowPictures;
+
+    /** The framework's list of the system's fonts is built from the first processor on, so that
+        the first window does not build it on the message thread; the last processor to go waits
+        for a build still running. Null when it had ended already. Read-only after construction.
+
+        Nothing uses a font while it is built: the framework touches the list only when a
+        typeface is made (text measured or drawn, a face made from memory) or the list is asked
+        for. In this module that is the window (both its classes wait for the build before they
+        are made), the label typeface (waits as well) and what the window opens afterwards
+        (menus, info, About and settings windows). The plug-in layers' own parts made before the
+        editor (the framework's VST2/VST3 wrapper components, the standalone program's window
+        with its title bar and Options button) only construct; they draw on a later turn of the
+        message loop, after the editor's constructor has waited. */
+    const std::shared_ptr<SystemFontList> systemFonts;
 
 public:
     juce::AudioProcessorValueTreeState apvts;

@@ -224,9 +224,10 @@ TEST_P (HostedPluginTest, LoadsProcessesAndUnloadsTwiceInARow)
             plugin->setValue (0, 0.5f);
         }
 
-        // The window's pictures are decoded from the moment the plug-in is made; the threads
-        // that decode them go with it, however far they had come.
+        // The window's pictures are decoded, and the system's font list is built, from the
+        // moment the plug-in is made; the threads that do it go with it, however far they had come.
         EXPECT_EQ (TestSupport::countThreadsNamed ("Window pictures"), 0);
+        EXPECT_EQ (TestSupport::countThreadsNamed ("System fonts"), 0);
 
         if (GetParam().isUnloaded != nullptr)
         {
