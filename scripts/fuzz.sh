@@ -94,7 +94,12 @@ run_target() {
     [ -d "$root/tests/fuzz/crashes/$target" ] && seeds+=("$root/tests/fuzz/crashes/$target")
 
     echo "== $target"
-    if ! (cd "$findings" && nice "$root/scripts/in-private-network.sh" \
+    # The sanitizer's allocator hands freed memory back to the system now and then; on a busy
+    # machine one such hand-back took longer than the ten seconds an input is allowed, and the
+    # input was reported as a time-out although it ran in a second on its own. Keeping the memory
+    # ended those reports.
+    if ! (cd "$findings" && ASAN_OPTIONS="${ASAN_OPTIONS:+$ASAN_OPTIONS:}allocator_release_to_os_interval_ms=-1" \
+            nice "$root/scripts/in-private-network.sh" \
             "$executable" "${limit[@]}" -max_len="$max_len" -len_control=0 -dict="$dictionary" -timeout=10 \
             -print_final_stats=1 -artifact_prefix="$findings/" "$work" "${seeds[@]}"); then
         echo "== $target: FINDING, see $findings" >&2

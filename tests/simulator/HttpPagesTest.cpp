@@ -74,6 +74,29 @@ TEST_F(HttpPages, KnobRequestsAreAppliedAndRecordedInArrivalOrder) {
     EXPECT_EQ(unit->requestCount("/knob"), 4);
 }
 
+TEST_F(HttpPages, AConnectionAcceptedEarlierIsAppliedFirstThoughItsRequestCameLater) {
+    // A unit serves one connection after another. With a thread per connection, the one that ran
+    // first used to apply its request first, so a client's older knob value could land after its
+    // newer one whenever the older connection's thread was slow to run.
+    using namespace std::chrono_literals;
+    const auto earlier = simtest::connectTo("127.0.0.1", unit->httpPort());
+    ASSERT_TRUE(unit->waitForConnections(1, 2s));
+    const auto later = simtest::connectTo("127.0.0.1", unit->httpPort());
+    ASSERT_TRUE(unit->waitForConnections(2, 2s));
+
+    ASSERT_TRUE(simtest::sendText(later.socket, "GET /knob?3/2 HTTP/1.1\r\n\r\n"));
+    unit->waitForKnobRequests(1, 100ms);  // the later request's chance to jump the line
+    ASSERT_TRUE(simtest::sendText(earlier.socket, "GET /knob?3/1 HTTP/1.1\r\n\r\n"));
+    EXPECT_TRUE(simtest::readUntilClosed(earlier.socket, 2s).closedByPeer);
+    EXPECT_TRUE(simtest::readUntilClosed(later.socket, 2s).closedByPeer);
+
+    const auto requests = unit->knobRequests();
+    ASSERT_EQ(requests.size(), 2u);
+    EXPECT_EQ(requests[0].target, "/knob?3/1");
+    EXPECT_EQ(requests[1].target, "/knob?3/2");
+    EXPECT_EQ(unit->knobs()[3].value, 2);
+}
+
 TEST_F(HttpPages, UnknownPathsAreNotFound) {
     for (const char* target : {"/", "/dinfo/extra", "/KNOB?1/2", "/index.html"}) {
         const auto exchange = get(target);

@@ -19,6 +19,10 @@ namespace {
 using std::chrono::milliseconds;
 using Clock = std::chrono::steady_clock;
 
+// Long enough for a connection accepted earlier whose thread ran late on a busy machine; short
+// enough that a client which connects and sends nothing holds the others up only briefly.
+constexpr milliseconds longestWaitForEarlierConnections{500};
+
 enum class ReadStatus { Complete, TooLarge, Gone };
 
 struct ReadResult {
@@ -166,18 +170,25 @@ void recordRequest(const RequestHead& head, const sockaddr_in& peer, const Conne
 
 }  // namespace
 
-void serveConnection(net::Fd socket, const sockaddr_in& peer, const ConnectionContext& context) {
+void serveConnection(net::Fd socket, const sockaddr_in& peer, ArrivalOrder::Turn turn,
+                     const ConnectionContext& context) {
     const int fd = socket.get();
     if (context.behaviour().mode == HttpMode::CloseAtOnce) return;
     const std::uint64_t generation = context.releaseGeneration.load();
 
     const ReadResult request = readRequest(fd, context);
     if (request.status == ReadStatus::Gone) return;
-    if (request.status == ReadStatus::TooLarge) return send(fd, pages::requestTooLarge(), context);
 
-    const auto head = parseRequestHead(request.text);
-    if (!head) return send(fd, pages::badRequest(), context);
+    const auto head = request.status == ReadStatus::Complete ? parseRequestHead(request.text) : std::nullopt;
+    if (!head) {
+        turn.finish();
+        return send(fd, request.status == ReadStatus::TooLarge ? pages::requestTooLarge() : pages::badRequest(),
+                    context);
+    }
+
+    turn.wait(longestWaitForEarlierConnections);
     recordRequest(*head, peer, context);
+    turn.finish();
 
     const HttpBehaviour behaviour = context.behaviour();
     if (behaviour.delay.count() > 0 && !context.stop.sleepFor(behaviour.delay)) return;

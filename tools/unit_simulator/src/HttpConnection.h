@@ -1,5 +1,6 @@
 #pragma once
 
+#include "ArrivalOrder.h"
 #include "Fd.h"
 #include "HttpBehaviour.h"
 #include "KnobPanel.h"
@@ -26,6 +27,8 @@ struct ConnectionContext {
 };
 
 // Serves one request on an accepted socket and closes it; returns on stop within one poll slice.
-void serveConnection(net::Fd socket, const sockaddr_in& peer, const ConnectionContext& context);
+// What the request carries is applied and recorded in the connection's turn.
+void serveConnection(net::Fd socket, const sockaddr_in& peer, ArrivalOrder::Turn turn,
+                     const ConnectionContext& context);
 
 }  // namespace sim

@@ -153,8 +153,8 @@ void HttpServer::acceptPending() {
 
         auto done = std::make_shared<std::atomic<bool>>(false);
         try {
-            std::thread thread([this, done, peer, socket = std::move(socket)]() mutable {
-                serveConnection(std::move(socket), peer, context_);
+            std::thread thread([this, done, peer, socket = std::move(socket), turn = arrivals_.take()]() mutable {
+                serveConnection(std::move(socket), peer, std::move(turn), context_);
                 *done = true;
             });
             workers_.push_back(Worker{std::move(thread), std::move(done)});

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "ArrivalOrder.h"
 #include "Fd.h"
 #include "HttpBehaviour.h"
 #include "HttpConnection.h"
@@ -72,6 +73,7 @@ private:
 
     net::Fd wakeEvent_;
     net::Fd listener_;           // accept thread only, once started
+    ArrivalOrder arrivals_;      // outlives the workers, which hold their turns in it
     std::list<Worker> workers_;  // accept thread only
     std::thread acceptThread_;
 };
