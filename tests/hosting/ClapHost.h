@@ -23,6 +23,9 @@
 
 namespace HostedTests
 {
+/** The id hosts see for our plug-in's host bypass switch ("byps"); saved sessions hold it. */
+constexpr clap_id hostBypassId = 0x62797073;
+
 /** A CLAP module opened the way a host opens one: dlopen, then its clap_entry. Closing unloads. */
 class ClapModule
 {

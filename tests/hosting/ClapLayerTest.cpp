@@ -9,7 +9,6 @@ namespace HostedTests
 {
 namespace
 {
-constexpr clap_id hostBypassId = 0x62797073;
 constexpr clap_id mixId = 6;
 
 TEST (ClapLayer, ProcessorChangesReachTheHostAsGesturesAndValuesButHostChangesAreNotEchoed)

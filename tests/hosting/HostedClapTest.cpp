@@ -19,7 +19,6 @@ namespace
 // Hosts store sessions and automation under these; they must never change.
 constexpr const char* pluginId = "com.quillmar.orvalithv2";
 constexpr clap_id styleParameterId = 0xffd219a6;
-constexpr clap_id hostBypassId = 0x62797073;
 
 clap_param_info_t infoAt (const ClapHost& host, uint32_t index)
 {

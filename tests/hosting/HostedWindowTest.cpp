@@ -19,7 +19,6 @@ namespace
 {
 using namespace QAW::DeviceTreeIds;
 
-constexpr clap_id hostBypassId = 0x62797073;
 constexpr int dialogDeadlineMs = 10000;
 constexpr const char* saveDialogTitle = "Please enter the name of the preset to save";
 

@@ -14,7 +14,7 @@ using TestSupport::pumpUntil;
 
 namespace
 {
-using Values = std::array<float, 8>;
+using KnobValues = std::array<float, 8>;
 using Flags = std::array<std::optional<bool>, 8>; // nullopt: no record under that knob
 
 /** Records every normalised value the host is told of. */
@@ -40,9 +40,9 @@ bool deliver (sim::Unit& unit, QAW::PluginProcessor& processor, const juce::Stri
                                    && tree[ids::UDP_JSON_DATA_COMP].toString() == comp; });
 }
 
-Values valuesOf (QAW::PluginProcessor& processor)
+KnobValues knobValuesOf (QAW::PluginProcessor& processor)
 {
-    Values values {};
+    KnobValues values {};
 
     for (int knob = 0; knob < 8; ++knob)
         values[(size_t) knob] = valueOf (processor, knob);
@@ -86,7 +86,7 @@ TEST (IncomingUnitData, TheUnitsValuesMoveTheParametersOnlyWhenTheyShould)
         const char* name;
         bool initialSync;
         std::vector<juce::String> datagrams;
-        Values values;
+        KnobValues values;
         bool initialSyncAfter;
         Flags flags;
         std::optional<int> comp;
@@ -152,7 +152,7 @@ TEST (IncomingUnitData, TheUnitsValuesMoveTheParametersOnlyWhenTheyShould)
         for (const auto& datagram : c.datagrams)
             ASSERT_TRUE (deliver (*unit, processor, datagram));
 
-        EXPECT_EQ (valuesOf (processor), c.values);
+        EXPECT_EQ (knobValuesOf (processor), c.values);
         EXPECT_EQ ((bool) processor.apvts.state[ids::PLUGIN_INIT], c.initialSyncAfter);
         EXPECT_EQ (flagsOf (processor), c.flags);
         EXPECT_EQ (compOf (processor), c.comp);
@@ -197,12 +197,12 @@ TEST (IncomingUnitData, AHostileDatagramChangesNothingAndTheNextOneIsFollowed)
         ASSERT_LE (c.datagram.getNumBytesAsUTF8(), (size_t) 65507);
         ASSERT_TRUE (deliver (*unit, processor, c.datagram));
 
-        EXPECT_EQ (valuesOf (processor), Values {});
+        EXPECT_EQ (knobValuesOf (processor), KnobValues {});
         EXPECT_TRUE ((bool) processor.apvts.state[ids::PLUGIN_INIT]) << "the first synchronisation still waits";
     }
 
     ASSERT_TRUE (deliver (*unit, processor, R"({"knobs": [[1,0,0,0,0],[50,0,0,0,1]], "comp": 5})"));
-    EXPECT_EQ (valuesOf (processor), (Values { 1, 50, 0, 0, 0, 0, 0, 0 }));
+    EXPECT_EQ (knobValuesOf (processor), (KnobValues { 1, 50, 0, 0, 0, 0, 0, 0 }));
     EXPECT_FALSE ((bool) processor.apvts.state[ids::PLUGIN_INIT]);
 }
 
@@ -222,9 +222,9 @@ TEST (IncomingUnitData, EachInstanceFollowsItsOwnUnit)
     ASSERT_TRUE (deliver (*unitB, onB, fromB));
     ASSERT_TRUE (deliver (*unitA, alsoOnA, fromA));
 
-    EXPECT_EQ (valuesOf (onA), (Values { 0, 10, 20, 0, 0, 0, 0, 0 }));
-    EXPECT_EQ (valuesOf (alsoOnA), (Values { 0, 10, 20, 0, 0, 0, 0, 0 }));
-    EXPECT_EQ (valuesOf (onB), (Values { 1, 110, 120, 0, 0, 0, 0, 0 }));
+    EXPECT_EQ (knobValuesOf (onA), (KnobValues { 0, 10, 20, 0, 0, 0, 0, 0 }));
+    EXPECT_EQ (knobValuesOf (alsoOnA), (KnobValues { 0, 10, 20, 0, 0, 0, 0, 0 }));
+    EXPECT_EQ (knobValuesOf (onB), (KnobValues { 1, 110, 120, 0, 0, 0, 0, 0 }));
 
     // Afterwards a knob turned at unit A moves both of its instances and nothing else.
     const juce::String turnedAtA = R"({"knobs": [[0,0,0,0,0],[10,0,0,0,0],[99,0,0,0,1]], "comp": 1})";

@@ -16,7 +16,7 @@ namespace {
 
 using namespace std::chrono_literals;
 
-constexpr auto kDeadline = 5000ms;
+using simtest::kDeadline;
 const std::string kProbe = "Ciao Mac ist hier";
 
 // A unit answers a probe with its name and its serial in quotes.

@@ -13,7 +13,7 @@
 namespace {
 
 using namespace std::chrono_literals;
-constexpr auto kDeadline = 5000ms;
+using simtest::kDeadline;
 
 class Program : public ::testing::Test {
 protected:

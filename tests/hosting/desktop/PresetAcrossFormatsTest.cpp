@@ -14,8 +14,7 @@ using namespace PluginExpectations;
 
 namespace
 {
-constexpr int connectDeadlineMs = 30000, dialogDeadlineMs = 30000, typingDeadlineMs = 5000, loadDeadlineMs = 3000,
-              savingDeadlineMs = 10000;
+constexpr int dialogDeadlineMs = 30000, typingDeadlineMs = 5000, loadDeadlineMs = 3000, savingDeadlineMs = 10000;
 constexpr const char* saveDialogTitle = "Please enter the name of the preset to save";
 
 juce::File presetFolder()
@@ -36,8 +35,8 @@ juce::String presetsOnDisk()
 /** Waits until the unit has been asked for its details (again) and the editor has settled. */
 bool waitUntilConnected (const EditorOnScreen& editor, const UnitOnLan& lan, int infoRequestsBefore, const HostIdle& idle)
 {
-    return waitUntil ([&] { return lan.unit.requestCount ("/info") > infoRequestsBefore; }, idle, connectDeadlineMs)
-           && ! waitUntilSteady (editor, EditorLayout::presetStrip, idle, connectDeadlineMs).empty();
+    return waitUntil ([&] { return lan.unit.requestCount ("/info") > infoRequestsBefore; }, idle, UnitOnLan::connectDeadlineMs)
+           && ! waitUntilSteady (editor, EditorLayout::presetStrip, idle, UnitOnLan::connectDeadlineMs).empty();
 }
 
 /** Saves the program's current settings under a name typed into its save dialog, as a user does. */

@@ -9,7 +9,7 @@ namespace HostedTests
 {
 namespace
 {
-constexpr int connectDeadlineMs = 30000, followDeadlineMs = 10000;
+constexpr int followDeadlineMs = 10000;
 const HostIdle idle = StandaloneOnScreen::idle;
 
 /** The standalone program on the test's display, its window settled on the unit on the LAN. */
@@ -27,9 +27,9 @@ protected:
         // The unit has been asked for its details and the window has settled on what it shows of
         // it. The unit's Mix starts where the program's does, so the knob's picture is the same
         // whether or not the program has taken the unit's values over yet.
-        ASSERT_TRUE (waitUntil ([&] { return lan.unit.requestCount ("/info") > 0; }, idle, connectDeadlineMs))
+        ASSERT_TRUE (waitUntil ([&] { return lan.unit.requestCount ("/info") > 0; }, idle, UnitOnLan::connectDeadlineMs))
             << "the program never asked the unit";
-        mixAtRest = waitUntilSteady (*editor, EditorLayout::mixKnob, idle, connectDeadlineMs);
+        mixAtRest = waitUntilSteady (*editor, EditorLayout::mixKnob, idle, UnitOnLan::connectDeadlineMs);
         ASSERT_FALSE (mixAtRest.empty()) << "the window never settled";
     }
 

@@ -22,6 +22,8 @@ public:
     bool wasAsked (int id, double value) const;
 
     static constexpr int mixKnob = 6;
+    /** How long a program or plug-in started here may take to find the unit and show its state. */
+    static constexpr int connectDeadlineMs = 30000;
     static constexpr const char* address = "192.0.2.2";
 
 private:

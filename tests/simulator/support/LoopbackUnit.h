@@ -2,6 +2,7 @@
 
 #include "support/PrivateNetwork.h"
 #include "support/SimulatedUnit.h"
+#include "support/TestSockets.h"
 #include "unit_simulator/Unit.h"
 
 #include <gtest/gtest.h>
@@ -16,7 +17,7 @@ inline sim::UnitConfig loopbackConfig() { return TestSupport::quietUnitConfig("1
 // A unit on loopback with a kernel-chosen HTTP port; discovery is tested on veth pairs.
 class LoopbackUnitTest : public ::testing::Test {
 protected:
-    static constexpr std::chrono::milliseconds kDeadline{5000};
+    static constexpr milliseconds kDeadline = simtest::kDeadline;
 
     void SetUp() override {
         SIMTEST_REQUIRE_PRIVATE_NETWORK();

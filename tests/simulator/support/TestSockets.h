@@ -12,6 +12,9 @@ namespace simtest {
 
 using std::chrono::milliseconds;
 
+// How long a test waits for what the unit does at once; only a fault comes near it.
+constexpr milliseconds kDeadline{5000};
+
 class Socket {
 public:
     Socket() = default;
