@@ -1,4 +1,5 @@
 #include "link/DatagramText.h"
+#include "untrusted/UntrustedText.h"
 
 #include <cstring>
 #include <vector>
@@ -12,7 +13,7 @@ juce::String textOfDatagram (const char* bytes, int numBytes)
 
     const auto length = (int) ::strnlen (bytes, (size_t) numBytes);
 
-    if (juce::CharPointer_UTF8::isValidString (bytes, length))
+    if (isCanonicalUtf8 (bytes, (size_t) length))
         return juce::String::fromUTF8 (bytes, length);
 
     std::vector<juce::juce_wchar> characters ((size_t) length + 1, 0);

@@ -58,6 +58,18 @@ std::string numberedDatagram (int n)
     return "{\"knobs\": [[" + std::to_string (n) + ",0,0,0,0]], \"comp\": " + std::to_string (n) + "}";
 }
 
+std::string repeated (const std::string& piece, int times)
+{
+    std::string out;
+
+    for (int i = 0; i < times; ++i)
+        out += piece;
+
+    return out;
+}
+
+juce::String utf8 (const std::string& bytes) { return juce::String::fromUTF8 (bytes.data(), (int) bytes.size()); }
+
 juce::String numberedKnobs (int n) { return "{\"knobs\": [[" + juce::String (n) + ",0,0,0,0]]}"; }
 juce::String numberedComp (int n) { return "{\"comp\": " + juce::String (n) + "}"; }
 
@@ -333,6 +345,14 @@ TEST (UDPReceiver, EachDatagramIsSplitIntoItsKnobsAndItsComp)
         { "nothing after the comma", "[[10]],", 1, { "[[10]]}" }, { "{" } },
         { "text that is no JSON is stored as it is", "no json ]], at all", 1, { "no json ]]}" }, { "{at all" } },
         { "without \"]],\" nothing is written", "{\"knobs\": [[11]] \"comp\": 11}", 1, {}, {} },
+        { "UTF-8 is read as UTF-8", "{\"knobs\": [[12]], \"comp\": \"\xc3\xa9\"}", 1,
+          { "{\"knobs\": [[12]]}" }, { utf8 ("{\"comp\": \"\xc3\xa9\"}") } },
+        // The framework's UTF-8 check lets characters spelt with more bytes than they need
+        // through, and cutting such text writes past the end of the piece cut.
+        { "characters spelt long before the split are taken byte by byte",
+          "{\"knobs\": [[13" + repeated ("\xe0\x89\x95", 40) + "]], \"comp\": \"\xc1\xb2\"}", 1,
+          { utf8 ("{\"knobs\": [[13" + repeated ("\xc3\xa0\xc2\x89\xc2\x95", 40) + "]]}") },
+          { utf8 ("{\"comp\": \"\xc3\x81\xc2\xb2\"}") } },
     };
 
     int marker = 1000;
