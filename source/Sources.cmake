@@ -16,7 +16,6 @@ set(ORVALITH_SHARED_SOURCES
     ${PROJECT_SOURCE_DIR}/source/untrusted/UntrustedText.cpp
     ${PROJECT_SOURCE_DIR}/source/untrusted/XmlShape.cpp
     ${PROJECT_SOURCE_DIR}/source/parameters/SafeParameters.cpp
-    ${PROJECT_SOURCE_DIR}/source/link/DatagramText.cpp
     ${PROJECT_SOURCE_DIR}/source/link/DeviceTreeMirror.cpp
     ${PROJECT_SOURCE_DIR}/source/link/KnobBatchProcessor.cpp
     ${PROJECT_SOURCE_DIR}/source/link/LogWriter.cpp

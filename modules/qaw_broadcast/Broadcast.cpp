@@ -1,11 +1,11 @@
 #include "qaw_broadcast/Broadcast.h"
 
-#include "link/DatagramText.h"
 #include "link/DeviceTreeIdentifiers.h"
 #include "link/DeviceTreePublisher.h"
 #include "link/LogWriter.h"
 #include "platform/NetworkInterfaces.h"
 #include "platform/UdpSocket.h"
+#include "untrusted/UntrustedText.h"
 
 #include <sys/socket.h>
 
@@ -192,7 +192,7 @@ int Broadcast::probeInterface (juce::uint32 target, const platform::CancelCheck&
 
 std::optional<juce::String> Broadcast::readReply (const char* bytes, int size, const juce::String& unitName)
 {
-    const auto text = textOfDatagram (bytes, size);
+    const auto text = textOfUntrustedBytes (bytes, (size_t) size);
 
     if (text.indexOfWholeWord (unitName) < 0)
         return std::nullopt;

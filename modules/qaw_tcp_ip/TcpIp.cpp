@@ -4,6 +4,7 @@
 #include "link/DeviceTreePublisher.h"
 #include "link/LogWriter.h"
 #include "platform/TcpStream.h"
+#include "untrusted/UntrustedText.h"
 
 #include <limits>
 
@@ -103,12 +104,20 @@ TcpIp::Answer TcpIp::fetch (const juce::String& page, const juce::String& ip)
 
 juce::String TcpIp::answerText (const void* bytes, size_t size)
 {
-    // The framework's reader skips a UTF-8 byte-order mark and then looks at the byte behind it,
-    // one past the end when the mark is all the peer sent.
-    if (size == 3 && juce::CharPointer_UTF8::isByteOrderMark (bytes))
-        return {};
+    const auto limitedSize = juce::jmin (size, (size_t) std::numeric_limits<int>::max());
 
-    return juce::String::createStringFromData (bytes, (int) juce::jmin (size, (size_t) std::numeric_limits<int>::max()));
+    if (limitedSize >= 2 && (juce::CharPointer_UTF16::isByteOrderMarkBigEndian (bytes)
+                             || juce::CharPointer_UTF16::isByteOrderMarkLittleEndian (bytes)))
+        return juce::String::createStringFromData (bytes, (int) limitedSize);
+
+    // The framework's reader would take the rest as UTF-8 however it is spelt (and, when a
+    // UTF-8 byte-order mark is all the peer sent, read the byte behind it).
+    auto* text = static_cast<const char*> (bytes);
+
+    if (limitedSize >= 3 && juce::CharPointer_UTF8::isByteOrderMark (text))
+        return textOfUntrustedBytes (text + 3, limitedSize - 3);
+
+    return textOfUntrustedBytes (text, limitedSize);
 }
 
 juce::String TcpIp::httpGet (juce::String page, juce::String ip)

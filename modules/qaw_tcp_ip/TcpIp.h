@@ -71,7 +71,9 @@ public:
     /** The same request, handing back its own answer together with the status. */
     Answer fetch (const juce::String& page, const juce::String& ip);
 
-    /** Any thread: an answer's raw bytes as the text that callers search. */
+    /** Any thread: an answer's raw bytes as the text that callers search. UTF-16 when it begins
+        with that byte-order mark; otherwise UTF-8 after an optional byte-order mark, with bytes
+        that are not canonical UTF-8 taken one character per byte (textOfUntrustedBytes). */
     static juce::String answerText (const void* bytes, size_t size);
 
     /** The one reachability test: up to attempts TCP connection attempts to ip on the HTTP

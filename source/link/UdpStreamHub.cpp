@@ -1,13 +1,13 @@
 #include "link/UdpStreamHub.h"
 
-#include "link/DatagramText.h"
+#include "platform/PortNumber.h"
+#include "untrusted/UntrustedText.h"
 
 #include <cerrno>
 
 #include <poll.h>
 #include <sys/eventfd.h>
 #include <unistd.h>
-#include "platform/PortNumber.h"
 
 namespace QAW
 {
@@ -158,7 +158,7 @@ private:
             return;
 
         buffer[count] = 0;
-        const auto text = textOfDatagram (buffer, count);
+        const auto text = textOfUntrustedBytes (buffer, (size_t) count);
 
         const juce::ScopedLock sl (listenerLock);
 

@@ -2,8 +2,10 @@
 
 #include "untrusted/XmlShape.h"
 
+#include <cstring>
 #include <limits>
 #include <set>
+#include <vector>
 
 namespace QAW
 {
@@ -140,6 +142,24 @@ bool isCanonicalUtf8 (const char* data, size_t size)
     }
 
     return true;
+}
+
+juce::String textOfUntrustedBytes (const char* bytes, size_t size)
+{
+    if (bytes == nullptr || size == 0 || size > (size_t) std::numeric_limits<int>::max())
+        return {};
+
+    const auto length = ::strnlen (bytes, size);
+
+    if (isCanonicalUtf8 (bytes, length))
+        return juce::String::fromUTF8 (bytes, (int) length);
+
+    std::vector<juce::juce_wchar> characters (length + 1, 0);
+
+    for (size_t i = 0; i < length; ++i)
+        characters[i] = (juce::juce_wchar) (juce::uint8) bytes[i];
+
+    return juce::String (juce::CharPointer_UTF32 (characters.data()));
 }
 
 std::unique_ptr<juce::XmlElement> parseUntrustedXml (const juce::String& text)

@@ -39,6 +39,13 @@ inline constexpr int maximumJsonDepth = 64;
     would be saved cut short and refused when read again. Any thread. */
 bool isCanonicalUtf8 (const char* data, size_t size);
 
+/** Bytes from the network (a datagram, an HTTP answer) as text, up to size or the first NUL
+    byte. The unit writes ASCII, but anyone on the network can send anything: bytes that are not
+    canonical UTF-8 are taken one character per byte (Latin-1), never handed to the framework's
+    UTF-8 reader. That reader asserts on invalid bytes, and it keeps a character spelt with more
+    bytes than it needs, whose string then writes past its end when cut or copied. Any thread. */
+juce::String textOfUntrustedBytes (const char* bytes, size_t size);
+
 /** True when text holds an exponent of more than nine significant digits behind a mantissa.
     Text joined from several pieces (XmlElement::getAllSubText) must be checked once joined. */
 bool hasOverlongExponent (const juce::String& text);

@@ -2,11 +2,13 @@
 
 #include "processor/PluginProcessor.h"
 #include "support/PrivateNetwork.h"
+#include "untrusted/UntrustedText.h"
 
 #include <juce_events/juce_events.h>
 
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <stdlib.h>
 #include <memory>
 
@@ -120,6 +122,12 @@ bool settleAfterInput()
 
     runPostedMessages();
     return true;
+}
+
+void checkWrittenBackUnchanged (const juce::String& text)
+{
+    const auto* bytes = text.toRawUTF8();
+    check (QAW::isCanonicalUtf8 (bytes, std::strlen (bytes)), "text its own writers would not write back");
 }
 
 void fail (const char* what)

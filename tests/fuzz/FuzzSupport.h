@@ -56,4 +56,9 @@ inline void check (bool condition, const char* what)
     if (! condition)
         fail (what);
 }
+
+/** Stops the run with a finding when text made from outside bytes holds bytes that its own
+    writers would not write back (a character spelt with more bytes than it needs): such a
+    string writes past its end when cut or copied, and is saved cut short. */
+void checkWrittenBackUnchanged (const juce::String& text);
 } // namespace fuzzing

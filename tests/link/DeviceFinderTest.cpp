@@ -102,6 +102,8 @@ TEST_F (DeviceFinderPages, SerialComesFromTheDinfoPage)
         { "serial between the marker and a quote", page ("<pre>SNR: \"0123456789\"</pre>"), "127.0.0.1", "0123456789", {} },
         { "no closing quote", page ("SNR: \"0123456789"), "127.0.0.1", "Error", {} },
         { "quotes side by side", page ("SNR: \"\" more"), "127.0.0.1", "", {} },
+        { "a letter spelt long is taken byte by byte", page ("SNR: \"01\xe0\x89\x95\""), "127.0.0.1",
+          juce::String::fromUTF8 ("01\xc3\xa0\xc2\x89\xc2\x95"), {} },
         { "no marker", page ("serial 0123456789"), "127.0.0.1", "Error", {} },
         { "a serial far longer than any unit's", page ("SNR: \"" + std::string (5000, '7') + "\""), "127.0.0.1", "Error", {} },
         { "shorter than 200 characters", shortAnswer, "127.0.0.1", "Error", lengthLine (shortAnswer) },

@@ -93,6 +93,24 @@ TEST (TcpIp, AnswerModesOfTheUnit)
     }
 }
 
+TEST (TcpIp, AnswerBytesAreReadAsTextThatIsWrittenBackUnchanged)
+{
+    const struct
+    {
+        const char* what;
+        std::string bytes;
+        std::string text; // as UTF-8
+    } cases[] = {
+        { "a UTF-8 byte-order mark alone", "\xef\xbb\xbf", "" },
+        { "a UTF-8 byte-order mark before the page", "\xef\xbb\xbfSNR", "SNR" },
+        { "a letter spelt long after the mark, byte by byte", "\xef\xbb\xbf\xc1\xb2", "\xc3\x81\xc2\xb2" },
+        { "UTF-16 after its mark", std::string ("\xff\xfeO\0K\0", 6), "OK" },
+    };
+
+    for (const auto& c : cases)
+        EXPECT_EQ (std::string (TcpIp::answerText (c.bytes.data(), c.bytes.size()).toRawUTF8()), c.text) << c.what;
+}
+
 TEST (TcpIp, AnAnswerEndsAtTwoSecondsOfSilenceAndCountsAsSuccess)
 {
     auto unit = TestSupport::startLoopbackUnit();

@@ -114,6 +114,32 @@ TEST (UntrustedUtf8, TakesOnlyWhatTheFrameworkWritesBackUnchanged)
         EXPECT_EQ (QAW::isCanonicalUtf8 (c.bytes.data(), c.bytes.size()), c.taken) << c.what;
 }
 
+TEST (UntrustedBytes, BecomeTextThatIsWrittenBackUnchanged)
+{
+    const struct
+    {
+        const char* what;
+        std::string bytes;
+        std::string text; // as UTF-8
+    } cases[] = {
+        { "ASCII as it is", "SNR: \"12\"", "SNR: \"12\"" },
+        { "UTF-8 as UTF-8", "\xc3\xbc \xe2\x82\xac", "\xc3\xbc \xe2\x82\xac" },
+        { "a letter spelt long, byte by byte", "a\xe0\x89\x95", "a\xc3\xa0\xc2\x89\xc2\x95" },
+        { "a byte no UTF-8 holds, as itself", "\xff", "\xc3\xbf" },
+        { "up to a NUL byte", std::string ("ab\0\xff", 4), "ab" },
+        { "nothing", "", "" },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.what);
+        const auto text = QAW::textOfUntrustedBytes (c.bytes.data(), c.bytes.size());
+        const std::string written = text.toRawUTF8();
+        EXPECT_EQ (written, c.text);
+        EXPECT_TRUE (QAW::isCanonicalUtf8 (written.data(), written.size()));
+    }
+}
+
 TEST (UntrustedJson, RefusesNestingBeyondTheLimitOutsideStringsOnly)
 {
     const auto atLimit = QAW::maximumJsonDepth;

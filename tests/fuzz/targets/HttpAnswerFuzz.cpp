@@ -23,6 +23,7 @@ extern "C" int LLVMFuzzerTestOneInput (const std::uint8_t* data, std::size_t siz
 {
     const auto text = QAW::TcpIp::answerText (data, size);
     fuzzing::check (text.length() <= (int) size, "an answer's text is longer than its bytes");
+    fuzzing::checkWrittenBackUnchanged (text);
 
     const auto serial = QAW::DeviceFinder::serialInAnswer (text);
 

@@ -4,10 +4,10 @@
 
 #include "FuzzSupport.h"
 
-#include "link/DatagramText.h"
 #include "link/DeviceTreeIdentifiers.h"
 #include "link/UDPReceiver.h"
 #include "processor/PluginProcessor.h"
+#include "untrusted/UntrustedText.h"
 
 namespace
 {
@@ -28,8 +28,9 @@ extern "C" int LLVMFuzzerTestOneInput (const std::uint8_t* data, std::size_t siz
     if (size > 65536)
         return -1;
 
-    const auto text = QAW::textOfDatagram (reinterpret_cast<const char*> (data), (int) size);
+    const auto text = QAW::textOfUntrustedBytes (reinterpret_cast<const char*> (data), size);
     fuzzing::check (text.length() <= (int) size, "a datagram's text is longer than its bytes");
+    fuzzing::checkWrittenBackUnchanged (text);
 
     const auto parts = QAW::UDPReceiver::splitStreamText (text);
     fuzzing::check (parts.has_value() == text.contains ("]],"), "split disagrees with the layout marker");

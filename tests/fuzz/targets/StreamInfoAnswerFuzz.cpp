@@ -8,6 +8,7 @@
 extern "C" int LLVMFuzzerTestOneInput (const std::uint8_t* data, std::size_t size)
 {
     const auto page = QAW::TcpIp::answerText (data, size);
+    fuzzing::checkWrittenBackUnchanged (page);
     const auto reading = QAW::DeviceFinder::portOnPage (page);
 
     if (reading.named)
