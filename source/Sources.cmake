@@ -1,6 +1,7 @@
 # Every source file of the shared code, compiled once into the library that all deliverables
 # and the tests link.
 set(ORVALITH_SHARED_SOURCES
+    ${PROJECT_SOURCE_DIR}/source/platform/FrameworkDisplay.cpp
     ${PROJECT_SOURCE_DIR}/source/platform/Ipv4Address.cpp
     ${PROJECT_SOURCE_DIR}/source/platform/MappedWindowQuery.cpp
     ${PROJECT_SOURCE_DIR}/source/platform/MonotonicClock.cpp

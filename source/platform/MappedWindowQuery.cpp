@@ -1,16 +1,16 @@
 #include "platform/MappedWindowQuery.h"
 
+#include "platform/FrameworkDisplay.h"
+
 #include <X11/Xlib.h>
 
 #include <cstdint>
-#include <cstdlib>
 
 namespace platform
 {
 MappedWindowQuery::MappedWindowQuery()
 {
-    const auto* named = std::getenv ("DISPLAY");
-    connection = XOpenDisplay (named != nullptr && *named != 0 ? named : ":0.0");
+    connection = openFrameworksDisplay();
 }
 
 MappedWindowQuery::~MappedWindowQuery()

@@ -1,9 +1,10 @@
 #include "platform/WindowManagerNames.h"
 
+#include "platform/FrameworkDisplay.h"
+
 #include <X11/Xlib.h>
 
 #include <array>
-#include <cstdlib>
 
 namespace platform
 {
@@ -19,8 +20,7 @@ constexpr std::array<const char*, 6> names { "WM_PROTOCOLS", "WM_DELETE_WINDOW",
 WindowManagerNames::WindowManagerNames()
 {
     // Without a display there are no windows and nothing to prepare: the connection fails at once.
-    const auto* named = std::getenv ("DISPLAY");
-    connection = XOpenDisplay (named != nullptr && *named != 0 ? named : ":0.0");
+    connection = openFrameworksDisplay();
 
     if (connection == nullptr)
         return;
