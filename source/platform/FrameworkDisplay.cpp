@@ -6,9 +6,14 @@
 
 namespace platform
 {
-_XDisplay* openFrameworksDisplay()
+void DisplayCloser::operator() (_XDisplay* connection) const noexcept
+{
+    XCloseDisplay (connection);
+}
+
+DisplayConnection openFrameworksDisplay()
 {
     const auto* named = std::getenv ("DISPLAY");
-    return XOpenDisplay (named != nullptr && *named != 0 ? named : ":0.0");
+    return DisplayConnection (XOpenDisplay (named != nullptr && *named != 0 ? named : ":0.0"));
 }
 } // namespace platform

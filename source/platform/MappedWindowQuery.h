@@ -1,6 +1,6 @@
 #pragma once
 
-struct _XDisplay;
+#include "platform/FrameworkDisplay.h"
 
 namespace platform
 {
@@ -16,17 +16,11 @@ namespace platform
 class MappedWindowQuery
 {
 public:
-    MappedWindowQuery();
-    ~MappedWindowQuery();
-
-    MappedWindowQuery (const MappedWindowQuery&) = delete;
-    MappedWindowQuery& operator= (const MappedWindowQuery&) = delete;
-
     /** Whether the server has mapped the window (a framework peer's native handle, alive), whether
         or not its window manager's frame around it is mapped yet. */
     [[nodiscard]] bool isMapped (void* nativeWindow) const;
 
 private:
-    _XDisplay* connection = nullptr;
+    DisplayConnection connection { openFrameworksDisplay() };
 };
 } // namespace platform

@@ -32,12 +32,6 @@ WindowManagerNames::WindowManagerNames()
         asked[i] = const_cast<char*> (names[i]); // Xlib's declaration only; it does not write them
 
     // Creates those missing, in one round trip; they exist once the server has answered.
-    XInternAtoms (connection, asked.data(), (int) asked.size(), False, made.data());
-}
-
-WindowManagerNames::~WindowManagerNames()
-{
-    if (connection != nullptr)
-        XCloseDisplay (connection);
+    XInternAtoms (connection.get(), asked.data(), (int) asked.size(), False, made.data());
 }
 } // namespace platform

@@ -1,6 +1,6 @@
 #pragma once
 
-struct _XDisplay;
+#include "platform/FrameworkDisplay.h"
 
 namespace platform
 {
@@ -25,15 +25,11 @@ class WindowManagerNames
 public:
     /** Makes the names on the display the framework opens: the one named by DISPLAY, else :0.0. */
     WindowManagerNames();
-    ~WindowManagerNames();
-
-    WindowManagerNames (const WindowManagerNames&) = delete;
-    WindowManagerNames& operator= (const WindowManagerNames&) = delete;
 
     /** Whether a display was reached and the names exist on it. */
     [[nodiscard]] bool areOnDisplay() const noexcept { return connection != nullptr; }
 
 private:
-    _XDisplay* connection = nullptr;
+    DisplayConnection connection;
 };
 } // namespace platform
