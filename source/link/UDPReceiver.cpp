@@ -78,17 +78,14 @@ void UDPReceiver::valueTreePropertyChanged (juce::ValueTree&, const juce::Identi
 
     hub->unsubscribe (subscribedPort, this);
     subscribedPort = 0;
-    expectingData = false;
     setConnectionStatus (false, "Receiver stopped");
 }
 
-// From now on the unit has the full heartbeat time to be heard, and its silence counts as a
-// loss whether or not it was ever heard: a unit that never streams is as gone as one that
-// stopped.
+// From now on a stream already running has the full heartbeat time to be heard from the new
+// unit. A unit not heard yet has no stream to lose: its silence is never reported.
 void UDPReceiver::startSilenceClock()
 {
     lastPacketMs = juce::Time::getMillisecondCounter();
-    expectingData = true;
 }
 
 void UDPReceiver::valueTreeRedirected (juce::ValueTree&)
@@ -104,7 +101,6 @@ void UDPReceiver::onDatagram (const juce::String& senderIp, const juce::String& 
         return;
 
     lastPacketMs = juce::Time::getMillisecondCounter();
-    expectingData = true;
     processIncomingData (text, senderIp);
     setConnectionStatus (true, "Receiving data");
 }
@@ -117,22 +113,17 @@ void UDPReceiver::onPoll()
     // Unsigned arithmetic keeps the difference right across the counter's wrap.
     const auto silentForMs = juce::Time::getMillisecondCounter() - lastPacketMs.load();
 
-    // Once per silence: the next datagram, or a new subscription, starts the watch again.
-    if (silentForMs > heartbeatTimeoutMs && expectingData.exchange (false))
-        reportStatus (false, "Heartbeat timeout", true);
+    // Once per loss: the report ends the connected state, and only the next datagram starts it.
+    if (silentForMs > heartbeatTimeoutMs && connected.load())
+        setConnectionStatus (false, "Heartbeat timeout");
 }
 
 void UDPReceiver::setConnectionStatus (bool isConnected, const juce::String& reason)
 {
-    reportStatus (isConnected, reason, false);
-}
-
-void UDPReceiver::reportStatus (bool isConnected, const juce::String& reason, bool evenIfUnchanged)
-{
     if (stopped)
         return;
 
-    if (connected.exchange (isConnected) == isConnected && ! evenIfUnchanged)
+    if (connected.exchange (isConnected) == isConnected)
         return;
 
     // Posted even from the message thread, so that the change lands behind any report the
@@ -146,13 +137,7 @@ void UDPReceiver::reportStatus (bool isConnected, const juce::String& reason, bo
 
         auto& tree = receiver->parameterState.state;
         tree.setProperty (ids::UDP_CONNECTION_REASON, reason, nullptr);
-
-        // A unit that was never heard is lost while the state already says so; its watchers
-        // still hear of the loss.
-        if (tree.hasProperty (ids::UDP_CONNECTED) && (bool) tree[ids::UDP_CONNECTED] == isConnected)
-            tree.sendPropertyChangeMessage (ids::UDP_CONNECTED);
-        else
-            tree.setProperty (ids::UDP_CONNECTED, isConnected, nullptr);
+        tree.setProperty (ids::UDP_CONNECTED, isConnected, nullptr);
     });
 }
 

@@ -17,11 +17,11 @@ namespace QAW
     text is split into its "knobs" and "comp" parts, which reach the device tree (as
     UDP_JSON_DATA_KNOBS and UDP_JSON_DATA_COMP) on the message thread; datagrams that come
     faster than the message thread takes them are coalesced to the newest. When the unit stays
-    silent for more than three seconds, counted from its last datagram or from the moment the
-    receiver began to listen for it, the stream counts as lost, once per silence. Every change of
-    that state, and a loss of a unit never heard, reaches the tree as UDP_CONNECTION_REASON
-    followed by UDP_CONNECTED (a notification of it when its value stays), so whoever watches
-    the state reads the reason of that very report. Nothing is ever sent to the unit.
+    silent for more than three seconds after its stream was heard (counted from its last datagram,
+    or from the moment the receiver began to listen for a new address), the stream counts as
+    lost, once per loss; a unit never heard has no stream to lose. Every change of that state
+    reaches the tree as UDP_CONNECTION_REASON followed by UDP_CONNECTED, so whoever watches the
+    state reads the reason of that very change. Nothing is ever sent to the unit.
 
     Owned by the processor, created and deleted on the message thread.
 */
@@ -70,7 +70,6 @@ private:
     void bindValues();
     bool refreshUnitAddress();
     void startSilenceClock();
-    void reportStatus (bool isConnected, const juce::String& reason, bool evenIfUnchanged);
     void deliverNewestData();
     [[nodiscard]] bool isFromUnit (const juce::String& senderIp) const;
 
@@ -82,7 +81,6 @@ private:
     std::atomic<bool> stopped { false };
     std::atomic<bool> connected { false };
     std::atomic<juce::uint32> lastPacketMs { 0 };
-    std::atomic<bool> expectingData { false }; // a silence now would be a loss; set on the message thread, taken by the receive thread
     juce::Value knobsValue;
     juce::Value compValue;
 

@@ -2,6 +2,7 @@
 
 #include "link/DeviceTreeIdentifiers.h"
 #include "link/MessageThread.h"
+#include "link/UDPReceiver.h"
 #include "platform/MonotonicClock.h"
 #include "processor/DeviceLinkSettings.h"
 #include "processor/ParameterIds.h"
@@ -73,6 +74,11 @@ void PluginProcessor::timerCallback()
 
     if (isConnectedInTree())
     {
+        // A unit applied before its stream was heard: its silence is no loss of a stream, so
+        // nothing else would notice that it has gone.
+        if (connection.takeSilentUnitCheckIfDue (time) && ! (bool) apvts.state[ids::UDP_CONNECTED])
+            checkUnitStillReachable();
+
         if (! connection.isAttemptInFlight() && ! connection.isSweepInFlight() && connection.takeSweepIfDue (time))
             runDiscoverySweep();
 
@@ -294,6 +300,13 @@ void PluginProcessor::applyReconnect (const ChosenUnit& unit)
     tree.setProperty (ids::SERIAL, unit.serial, nullptr);
     tree.setProperty (ids::CONNECTION, unit.dataPort > 0, nullptr);
     tree.setProperty (ids::DEVICE_FINDER_SEARCHING, false, nullptr);
+
+    // A stream already running goes on to this unit, and its silence would be a loss; a unit
+    // not heard yet is asked once, after the heartbeat time, whether it is still there.
+    if (unit.dataPort > 0 && ! (bool) tree[ids::UDP_CONNECTED])
+        connection.expectStreamBy (now() + (std::int64_t) UDPReceiver::heartbeatTimeoutMs);
+    else
+        connection.stopExpectingStream();
 
     tcpIp->setDeviceAddress (unit.ip);
     // Values waiting for this unit kept the initial synchronisation off (acceptDeviceAddress);

@@ -35,6 +35,7 @@ void PluginProcessor::reactToLinkProperty (juce::ValueTree& changed, const juce:
     }
     else if (property == ids::UDP_CONNECTED)
     {
+        connection.stopExpectingStream();
         checkUnitStillReachable();
     }
 }

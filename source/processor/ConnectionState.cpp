@@ -2,6 +2,15 @@
 
 namespace QAW
 {
+bool ConnectionState::takeSilentUnitCheckIfDue (std::int64_t nowMs) noexcept
+{
+    if (streamDueMs == 0 || nowMs < streamDueMs)
+        return false;
+
+    streamDueMs = 0;
+    return true;
+}
+
 bool ConnectionState::takeKickIfDue (std::int64_t nowMs) noexcept
 {
     if (lastKickMs != 0 && nowMs - lastKickMs < reconnectIntervalMs)

@@ -54,6 +54,16 @@ public:
     /** Message thread: the timer's next tick kicks, however recently it kicked. */
     void kickAtNextTick() noexcept { lastKickMs = 0; }
 
+    /** Message thread: a unit was applied whose stream has not been heard yet; unless it is heard
+        by dueMs (monotonic milliseconds), the timer asks once whether the unit is still there. */
+    void expectStreamBy (std::int64_t dueMs) noexcept { streamDueMs = dueMs; }
+
+    /** Message thread: the stream was heard, or its watchers check the unit anyway. */
+    void stopExpectingStream() noexcept { streamDueMs = 0; }
+
+    /** Message thread (the timer): true once when the unit's stream was expected by nowMs. */
+    [[nodiscard]] bool takeSilentUnitCheckIfDue (std::int64_t nowMs) noexcept;
+
     /** Message thread (the timer): whether a sweep is due at nowMs; when it is, the next one is
         planned 15 s plus a random 0 to 5 s later. */
     [[nodiscard]] bool takeSweepIfDue (std::int64_t nowMs);
@@ -107,6 +117,7 @@ private:
     std::int64_t lastKickMs = 0;
     std::int64_t lastSweepMs = 0;
     std::int64_t sweepJitterMs = 0;
+    std::int64_t streamDueMs = 0; // 0: no unit waits to be heard
 
     // Any thread, under serialMutex, which is held only around these two and never while
     // calling out.

@@ -236,23 +236,23 @@ TEST (UDPReceiver, OnlyTheUnitsOwnAddressIsHeard)
     EXPECT_EQ (rig.tree()[ids::UDP_CONNECTION_REASON].toString(), "Receiving data");
 }
 
-TEST (UDPReceiver, SilenceCountsFromTheSubscriptionAndEndsTheStreamOnlyOnce)
+TEST (UDPReceiver, SilenceBeforeTheFirstDatagramIsNoLossAndEachLaterSilenceEndsTheStreamOnce)
 {
     constexpr int port = 48021;
     ReceiverRig rig;
-    const auto subscribed = juce::Time::getMillisecondCounter();
     rig.listenTo ("127.0.0.1", port);
     ASSERT_TRUE (pumpUntil ([&] { return TestSupport::isUdpPortBound (port); }));
 
-    // A unit that never sends counts as lost like one that stopped.
-    ASSERT_TRUE (pumpUntil ([&] { return rig.recorder.statusChanges.size() == 1; }, 2 * (int) QAW::UDPReceiver::heartbeatTimeoutMs));
-    EXPECT_GE (juce::Time::getMillisecondCounter() - subscribed, QAW::UDPReceiver::heartbeatTimeoutMs);
+    // A unit not heard yet has no stream to lose, however long it stays silent.
+    pumpFor ((int) QAW::UDPReceiver::heartbeatTimeoutMs + 4 * QAW::UdpStreamHub::pollIntervalMs);
+    EXPECT_TRUE (rig.recorder.statusChanges.empty());
+    EXPECT_FALSE (rig.tree().hasProperty (ids::UDP_CONNECTED));
 
     // Taken before the datagram leaves, so no later than the receiver notes its arrival: however
     // late this thread hears of either, the loss comes a whole heartbeat after this moment.
     const auto beforeTheLastDatagram = juce::Time::getMillisecondCounter();
     ASSERT_TRUE (rig.sendMarker (1, port));
-    ASSERT_TRUE (pumpUntil ([&] { return rig.recorder.statusChanges.size() == 3; }, 2 * (int) QAW::UDPReceiver::heartbeatTimeoutMs));
+    ASSERT_TRUE (pumpUntil ([&] { return rig.recorder.statusChanges.size() == 2; }, 2 * (int) QAW::UDPReceiver::heartbeatTimeoutMs));
 
     // Three seconds of silence, not one.
     EXPECT_GE (juce::Time::getMillisecondCounter() - beforeTheLastDatagram, QAW::UDPReceiver::heartbeatTimeoutMs);
@@ -260,10 +260,10 @@ TEST (UDPReceiver, SilenceCountsFromTheSubscriptionAndEndsTheStreamOnlyOnce)
     // Further silent ticks report nothing more; the next datagram brings the stream back.
     pumpFor (4 * QAW::UdpStreamHub::pollIntervalMs);
     ASSERT_TRUE (rig.sendMarker (2, port));
-    ASSERT_TRUE (pumpUntil ([&] { return rig.recorder.statusChanges.size() == 4; }));
+    ASSERT_TRUE (pumpUntil ([&] { return rig.recorder.statusChanges.size() == 3; }));
 
-    EXPECT_EQ (rig.recorder.statusChanges, (std::vector<std::string> { "lost: Heartbeat timeout", "connected: Receiving data",
-                                                                       "lost: Heartbeat timeout", "connected: Receiving data" }));
+    EXPECT_EQ (rig.recorder.statusChanges, (std::vector<std::string> { "connected: Receiving data", "lost: Heartbeat timeout",
+                                                                       "connected: Receiving data" }));
 }
 
 TEST (UDPReceiver, APortChangeMovesTheSubscriptionWithoutAStatusChange)
