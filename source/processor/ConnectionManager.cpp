@@ -140,21 +140,34 @@ void PluginProcessor::kickReconnect()
     jobPool.addJob ([this, request] { attemptReconnect (request); });
 }
 
-// Message thread: the one way to let the unit in use go. Without searchAfterwards the
-// instance waits (the host bypass holds it released); with it, the search starts at once.
-void PluginProcessor::releaseUnit (bool searchAfterwards)
+// Message thread: the unit in use is let go, its address and data port with it. Either the
+// instance waits (the host bypass holds it released), saying last that it does not search; or
+// it searches at once, saying so first, so the window never shows the unit gone without it.
+// A lost stream does not let the unit go (markConnectionLost).
+void PluginProcessor::releaseUnit (AfterRelease afterwards)
 {
     auto& tree = apvts.state;
+    const auto search = afterwards == AfterRelease::searchNow;
+
+    if (search)
+        tree.setProperty (ids::DEVICE_FINDER_SEARCHING, true, nullptr);
+
     tree.setProperty (ids::DEVICE_IP, juce::String(), nullptr);
     tree.setProperty (ids::DEVICE_PORT, 0, nullptr);
     tree.setProperty (ids::CONNECTION, false, nullptr);
-    tree.setProperty (ids::DEVICE_FINDER_SEARCHING, searchAfterwards, nullptr);
-    currentDeviceIp = {};
 
-    if (! searchAfterwards)
+    if (! search)
+    {
+        tree.setProperty (ids::DEVICE_FINDER_SEARCHING, false, nullptr);
         return;
+    }
 
-    // Refused while an attempt is on its way; the timer then kicks as soon as it has ended.
+    searchAgainNow();
+}
+
+// Refused while an attempt is on its way; the timer then kicks as soon as it has ended.
+void PluginProcessor::searchAgainNow()
+{
     connection.kickAtNextTick();
     kickReconnect();
 }
@@ -285,7 +298,7 @@ void PluginProcessor::applyReconnect (const ChosenUnit& unit)
         // The unit answered the search but not the connection: nothing is marked connected,
         // the held values stay pending, and the search goes on.
         connection.endAttempt();
-        releaseUnit (true);
+        releaseUnit (AfterRelease::searchNow);
         return;
     }
 

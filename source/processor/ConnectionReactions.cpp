@@ -54,9 +54,22 @@ void PluginProcessor::checkUnitStillReachable()
         {
             // Another unit may have been applied meanwhile; this result was about the old one.
             if (processor.apvts.state[ids::DEVICE_IP].toString() == ip)
-                processor.releaseUnit (true);
+                processor.markConnectionLost();
         });
     });
+}
+
+// The unit in use no longer takes connections. It is not let go: its address and data port
+// stay, so every attempt looks for it there first, and the receiver hears it when it streams
+// again. A unit known only by the address the user typed is found nowhere else.
+void PluginProcessor::markConnectionLost()
+{
+    connectToDevice ({});
+
+    auto& tree = apvts.state;
+    tree.setProperty (ids::CONNECTION, false, nullptr);
+    tree.setProperty (ids::DEVICE_FINDER_SEARCHING, true, nullptr);
+    searchAgainNow();
 }
 
 // A broadcast probe ended: refresh the unit's data port. A failed question changes nothing, so
@@ -106,7 +119,7 @@ void PluginProcessor::applyBypassChange (bool bypassed)
         if (const auto serial = apvts.state[ids::SERIAL].toString(); serial.isNotEmpty())
             connection.holdIfNone (serial);
 
-        releaseUnit (false);
+        releaseUnit (AfterRelease::wait);
         return;
     }
 

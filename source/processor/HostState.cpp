@@ -127,7 +127,7 @@ void PluginProcessor::applyRestoredUnit()
 
     // On another unit: let it go and look for the saved one.
     if (ip.isNotEmpty() || isConnectedInTree())
-        releaseUnit (true);
+        releaseUnit (AfterRelease::searchNow);
 }
 
 // Message thread: the answer about the unit in use, after a state that names no unit. Dropped

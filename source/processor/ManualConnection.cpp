@@ -61,7 +61,8 @@ void PluginProcessor::stayOnUnitInUse()
         pluginInitValue = true;
     }
 
-    releaseUnit (true);
+    currentDeviceIp = {};
+    releaseUnit (AfterRelease::searchNow);
 }
 
 juce::String PluginProcessor::listedSerialOf (const juce::String& ip) const

@@ -197,7 +197,16 @@ private:
     [[nodiscard]] juce::String chooseAlone (const ReconnectRequest& request, juce::String& chosenSerial);
     void applyReconnect (const ChosenUnit& unit);
     void pushParameterValues (const juce::String& ip);
-    void releaseUnit (bool searchAfterwards);
+
+    /** What follows when the unit in use is let go: waiting (the host bypass), or a search. */
+    enum class AfterRelease
+    {
+        wait,
+        searchNow
+    };
+
+    void releaseUnit (AfterRelease afterwards);
+    void searchAgainNow();
 
     // Unit probing (UnitProbe.cpp).
     [[nodiscard]] DeviceList probeForUnits (int windowMs);
@@ -216,6 +225,7 @@ private:
     // Reactions to the link's reports, and the host bypass (ConnectionReactions.cpp).
     void reactToLinkProperty (juce::ValueTree& changed, const juce::Identifier& property);
     void checkUnitStillReachable();
+    void markConnectionLost();
     void askUnitForDataPort();
 
     // Host state (HostState.cpp).

@@ -24,7 +24,7 @@ void PluginProcessor::rescanDevices()
 
     // Also while an attempt is on its way: the new one queues behind it.
     connection.endAttempt();
-    releaseUnit (true);
+    releaseUnit (AfterRelease::searchNow);
 }
 
 void PluginProcessor::sendBypassToDevice (float value)

@@ -135,6 +135,23 @@ struct AppliedAddresses final : juce::ValueTree::Listener
     juce::StringArray addresses;
 };
 
+/** The order in which the connection's properties of an instance's tree change. */
+struct ConnectionWrites final : juce::ValueTree::Listener
+{
+    explicit ConnectionWrites (juce::ValueTree treeToWatch) : tree (treeToWatch) { tree.addListener (this); }
+    ~ConnectionWrites() override { tree.removeListener (this); }
+
+    void valueTreePropertyChanged (juce::ValueTree& changed, const juce::Identifier& property) override
+    {
+        for (const auto& watched : { ids::DEVICE_FINDER_SEARCHING, ids::DEVICE_IP, ids::DEVICE_PORT, ids::CONNECTION })
+            if (changed == tree && property == watched)
+                order.add (property.toString() + "=" + changed[property].toString());
+    }
+
+    juce::ValueTree tree;
+    juce::StringArray order;
+};
+
 TEST_F (UnitNetwork, AnAttemptsUnitIsNotAppliedOnceARestoreOrTheHostBypassSaysOtherwise)
 {
     struct Case
@@ -264,12 +281,53 @@ TEST_F (UnitNetwork, AUnitThatNeverStreamedIsFoundAgainAtItsNewAddress)
     EXPECT_EQ (instance.tree()[ids::SERIAL].toString(), juce::String (serialA));
 }
 
+TEST_F (UnitNetwork, AUnitKnownOnlyByItsAddressIsFoundThereAgainAfterAPowerCycle)
+{
+    // Neither unit of the LAN may be taken in its place.
+    unitA->powerOff();
+    unitB->powerOff();
+
+    // A unit no search can find: it answers no discovery probe, and streams only to whoever
+    // asked it for "/info", on a port the listening probe does not watch.
+    auto config = TestSupport::quietUnitConfig (spareAddress, "3333333333", httpPort);
+    config.dataPort = QAW::PluginProcessor::probePort - 1;
+    config.streamRunning = true;
+    const auto unit = TestSupport::startUnit (config);
+
+    auto& instance = addInstance();
+    instance.openEditor();
+    instance.processor->connectToDevice (spareAddress);
+    ASSERT_EQ (instance.processor->currentDeviceIp, juce::String (spareAddress));
+    ASSERT_TRUE (instance.waitUntilAppliedTo (spareAddress));
+    ASSERT_TRUE (instance.waitUntilSynchronised());
+
+    const juce::Identifier presetName ("presetName");
+    instance.tree().setProperty (presetName, "Warm Hall", nullptr);
+
+    unit->powerOff();
+    ASSERT_TRUE (TestSupport::pumpUntil ([&] { return ! instance.connected(); }, 10000));
+    EXPECT_TRUE ((bool) instance.tree()[ids::DEVICE_FINDER_SEARCHING]);
+    EXPECT_TRUE (instance.processor->currentDeviceIp.isEmpty());
+    EXPECT_EQ (instance.deviceIp(), juce::String (spareAddress)) << "the address is all there is to find the unit by";
+    EXPECT_EQ ((int) instance.tree()[ids::DEVICE_PORT], config.dataPort);
+    EXPECT_EQ (instance.tree()[presetName].toString(), "Warm Hall");
+
+    unit->powerOn();
+    ASSERT_TRUE (instance.waitUntilAppliedTo (spareAddress));
+    EXPECT_TRUE (TestSupport::pumpUntil ([&] { return (bool) instance.tree()[ids::UDP_CONNECTED]; }));
+    EXPECT_EQ (instance.tree()[presetName].toString(), "Warm Hall");
+}
+
 TEST_F (UnitNetwork, AHostBypassReleasesTheUnitAndItsEndTakesItBack)
 {
     auto& instance = connectOneInstanceToA();
+    ConnectionWrites writes (instance.tree());
 
     instance.process (true);
     ASSERT_TRUE (TestSupport::pumpUntil ([&] { return instance.deviceIp().isEmpty(); }));
+    // The release's own writes; the search flag was already off, and the stopped stream's
+    // reaction may by now have set it again.
+    EXPECT_EQ (writes.order.joinIntoString (" ", 0, 3), "DEVICE_IP= DEVICE_PORT=0 CONNECTION=0");
     EXPECT_FALSE (instance.connected());
     EXPECT_EQ ((int) instance.tree()[ids::DEVICE_PORT], 0);
     EXPECT_TRUE (instance.arbitration().isEmpty());
@@ -289,7 +347,11 @@ TEST_F (UnitNetwork, AHostBypassReleasesTheUnitAndItsEndTakesItBack)
 TEST_F (UnitNetwork, RescanDropsTheUnitAndTakesItBack)
 {
     auto& instance = connectOneInstanceToA();
+    ConnectionWrites writes (instance.tree());
     instance.processor->rescanDevices();
+
+    // The search shows before the unit goes.
+    EXPECT_EQ (writes.order.joinIntoString (" "), "DEVICE_FINDER_SEARCHING=1 DEVICE_IP= DEVICE_PORT=0 CONNECTION=0");
     EXPECT_TRUE (instance.deviceIp().isEmpty());
     EXPECT_FALSE (instance.connected());
     EXPECT_TRUE ((bool) instance.tree()[ids::DEVICE_FINDER_SEARCHING]);
