@@ -143,7 +143,7 @@ void PluginProcessor::kickReconnect()
 // Message thread: the unit in use is let go, its address and data port with it. Either the
 // instance waits (the host bypass holds it released), saying last that it does not search; or
 // it searches at once, saying so first, so the window never shows the unit gone without it.
-// A lost stream does not let the unit go (markConnectionLost).
+// A lost stream does not let the unit go (markConnectionLost), nor does a refused address.
 void PluginProcessor::releaseUnit (AfterRelease afterwards)
 {
     auto& tree = apvts.state;

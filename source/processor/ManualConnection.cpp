@@ -45,24 +45,29 @@ bool PluginProcessor::switchToUnit (const juce::String& ip, const juce::String& 
 }
 
 // The address did not answer: the user stays on the unit in use, with the values as they are.
-// The held serial brings the search that follows back to that unit, and the instance's values
-// go to it then rather than the unit's being taken over.
+// Only the address goes, with the data port it named. The connection and the search flag stay
+// as they are and nothing is kicked here: when a unit was in use, its stream ends with the
+// address, and the reaction to that marks the connection lost and searches. The held serial
+// brings that search back to the unit in use, and the instance's values go to it then rather
+// than the unit's being taken over.
 void PluginProcessor::stayOnUnitInUse()
 {
     const auto inUse = apvts.state[ids::SERIAL].toString();
+    const auto valuesWait = inUse.isNotEmpty() && isConnectedInTree();
 
-    if (inUse.isNotEmpty() && isConnectedInTree())
+    if (valuesWait)
     {
         connection.holdIfNone (inUse);
         connection.pushWhenApplied (connection.heldSerial());
     }
-    else
-    {
-        pluginInitValue = true;
-    }
 
+    auto& tree = apvts.state;
+    tree.setProperty (ids::DEVICE_IP, juce::String(), nullptr);
     currentDeviceIp = {};
-    releaseUnit (AfterRelease::searchNow);
+    tree.setProperty (ids::DEVICE_PORT, 0, nullptr);
+
+    if (! valuesWait)
+        pluginInitValue = true;
 }
 
 juce::String PluginProcessor::listedSerialOf (const juce::String& ip) const

@@ -455,6 +455,12 @@ TEST_F (UnitNetwork, ASwitchThatIsRefusedLeavesTheInstanceOnItsUnitWithItsValues
 
         EXPECT_FALSE (c.switchAway());
         EXPECT_TRUE (processor.currentDeviceIp.isEmpty());
+
+        // The refusal itself neither marks the connection lost nor starts a search: the stream
+        // that ends with the emptied address does, once it has found the unit gone from there.
+        EXPECT_TRUE (instance.connected());
+        EXPECT_FALSE ((bool) instance.tree()[ids::DEVICE_FINDER_SEARCHING]);
+        EXPECT_FALSE (processor.isAttemptInFlight());
         EXPECT_EQ (instance.tree()[ids::SERIAL].toString(), juce::String (serialA));
         EXPECT_EQ (processor.getHeldSerial(), juce::String (serialA));
 
