@@ -13,7 +13,8 @@
 // The connection manager: the 500 ms timer that kicks reconnects while no unit is connected and
 // sweeps while one is; the attempt that chooses a unit on the pool; the apply step that writes
 // the choice into the device tree on the message thread. Only the apply step marks the
-// instance connected, and it applies only the unit whose serial the instance holds.
+// instance connected, and it applies only the unit whose serial the instance holds, and only
+// while no later choice of the user has made the attempt's unit stale.
 
 namespace QAW
 {
@@ -126,7 +127,9 @@ void PluginProcessor::kickReconnect()
     if (destroying.load() || ! editorOpenedOnce.load() || hostReleased.load() || ! linkReady.load())
         return;
 
-    if (! connection.beginAttempt())
+    const auto attempt = connection.beginAttempt();
+
+    if (attempt == 0)
         return;
 
     ReconnectRequest request;
@@ -136,6 +139,9 @@ void PluginProcessor::kickReconnect()
     request.heldSerial = connection.heldSerial();
     request.instanceCount = instanceRegistry->size();
     request.owner = selfReference;
+    request.attempt = attempt;
+    request.choice = connection.currentChoice();
+    request.chosenAddress = connection.chosenAddress();
 
     jobPool.addJob ([this, request] { attemptReconnect (request); });
 }
@@ -179,7 +185,7 @@ void PluginProcessor::attemptReconnect (const ReconnectRequest& request)
 {
     if (destroying.load() || hostReleased.load())
     {
-        connection.endAttempt();
+        connection.endAttempt (request.attempt);
         return;
     }
 
@@ -187,10 +193,14 @@ void PluginProcessor::attemptReconnect (const ReconnectRequest& request)
     const auto& held = request.heldSerial;
     ChosenUnit chosen;
 
+    // The stored address first, for the unit expected there. With no serial to expect, an
+    // address the user chose is the unit looked for: whichever unit answers there.
     const auto expected = held.isNotEmpty() ? held : request.serial;
+    const auto anyUnitThere = expected.isEmpty() && request.deviceIp == request.chosenAddress;
 
-    if (request.deviceIp.isNotEmpty() && expected.isNotEmpty() && ! destroying.load())
-        if (const auto serial = deviceFinder->GetSerialFromDevice (request.deviceIp); serial == expected)
+    if (request.deviceIp.isNotEmpty() && (expected.isNotEmpty() || anyUnitThere) && ! destroying.load())
+        if (const auto serial = deviceFinder->GetSerialFromDevice (request.deviceIp);
+            serial.isNotEmpty() && serial != "Error" && (anyUnitThere || serial == expected))
             chosen = { request.deviceIp, serial };
 
     if (chosen.ip.isEmpty() && ! destroying.load())
@@ -214,19 +224,21 @@ void PluginProcessor::attemptReconnect (const ReconnectRequest& request)
         // An instance that holds a unit keeps its settings and says why it has none, alone or
         // with siblings: it never takes another unit over.
         setArbitrationReason (request.owner, held.isNotEmpty() ? arbitrationText (held) : juce::String());
-        connection.endAttempt();
+        connection.endAttempt (request.attempt);
         return;
     }
 
     setArbitrationReason (request.owner, {});
     chosen.dataPort = deviceFinder->queryDevicePort (chosen.ip);
     chosen.acceptsTcp = tcpIp->testReachability (chosen.ip) == TcpIp::reachable;
+    chosen.attempt = request.attempt;
+    chosen.choice = request.choice;
 
     runOnMessageThread ([chosen] (PluginProcessor& processor) { processor.applyReconnect (chosen); });
 
     // A processor going away meanwhile drops the post; the flag must not stay set then.
     if (destroying.load())
-        connection.endAttempt();
+        connection.endAttempt (request.attempt);
 }
 
 // Pool thread, one instance: the device finder's search, then the units it found, then the
@@ -286,10 +298,12 @@ juce::String PluginProcessor::chooseAlone (const ReconnectRequest& request, juce
 void PluginProcessor::applyReconnect (const ChosenUnit& unit)
 {
     // A host bypass that began during the attempt wins: the unit stays released. A held serial
-    // is never replaced by another unit here; a restore may have changed it meanwhile.
-    if (hostReleased.load() || connection.holdsAnotherThan (unit.serial))
+    // is never replaced by another unit here; a restore may have changed it meanwhile. Nor does
+    // a search the user has since overtaken (an address typed or picked, a rescan) put its unit
+    // in the place of the one the user chose.
+    if (hostReleased.load() || connection.holdsAnotherThan (unit.serial) || connection.isStale (unit.choice, unit.ip, unit.serial))
     {
-        connection.endAttempt();
+        connection.endAttempt (unit.attempt);
         return;
     }
 
@@ -297,7 +311,7 @@ void PluginProcessor::applyReconnect (const ChosenUnit& unit)
     {
         // The unit answered the search but not the connection: nothing is marked connected,
         // the held values stay pending, and the search goes on.
-        connection.endAttempt();
+        connection.endAttempt (unit.attempt);
         releaseUnit (AfterRelease::searchNow);
         return;
     }
@@ -330,7 +344,7 @@ void PluginProcessor::applyReconnect (const ChosenUnit& unit)
         pushParameterValues (unit.ip);
 
     connection.setApplyingUnit (false);
-    connection.endAttempt();
+    connection.endAttempt (unit.attempt);
 }
 
 // Every control of the unit, as the parameters hold it now, in one request: queued as one batch

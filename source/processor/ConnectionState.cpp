@@ -2,6 +2,38 @@
 
 namespace QAW
 {
+std::uint64_t ConnectionState::beginAttempt() noexcept
+{
+    std::uint64_t none = 0;
+
+    if (! attemptInFlight.compare_exchange_strong (none, lastAttempt + 1))
+        return 0;
+
+    return ++lastAttempt;
+}
+
+void ConnectionState::endAttempt (std::uint64_t attempt) noexcept
+{
+    attemptInFlight.compare_exchange_strong (attempt, 0);
+}
+
+void ConnectionState::choose (const juce::String& address, const juce::String& serial)
+{
+    choice = { choice.number + 1, address, serial };
+    attemptInFlight.store (0);
+}
+
+bool ConnectionState::isStale (std::uint64_t choiceNumber, const juce::String& address, const juce::String& serial) const
+{
+    if (choiceNumber == choice.number)
+        return false;
+
+    if (choice.serial.isNotEmpty())
+        return serial != choice.serial;
+
+    return choice.address.isEmpty() || address != choice.address;
+}
+
 bool ConnectionState::takeSilentUnitCheckIfDue (std::int64_t nowMs) noexcept
 {
     if (streamDueMs == 0 || nowMs < streamDueMs)

@@ -9,8 +9,9 @@
 namespace QAW
 {
 /** What the connection manager knows beyond the device tree: whether a reconnect attempt or a
-    discovery sweep is on its way, when the timer last kicked and swept, which unit's settings
-    the instance holds, and whether held values wait to be pushed to that unit.
+    discovery sweep is on its way, which choice of the user the attempts serve, when the timer
+    last kicked and swept, which unit's settings the instance holds, and whether held values wait
+    to be pushed to that unit.
 
     Every rule about these lives here, so that no other part of the processor flips a flag or
     rewrites the held serial on its own. The device tree itself stays with the processor.
@@ -21,15 +22,33 @@ class ConnectionState
 {
 public:
     //==============================================================================
-    /** Message thread (a kick): true when no attempt was on its way, and one now is. */
-    [[nodiscard]] bool beginAttempt() noexcept { return ! attemptInFlight.exchange (true); }
+    /** Message thread (a kick): the number of the attempt that is now on its way, or 0 when
+        one was on its way already. */
+    [[nodiscard]] std::uint64_t beginAttempt() noexcept;
 
-    /** Any thread: the attempt has ended, found nothing, or its apply step is done. Also used
-        to let a second attempt queue behind one still running (a rescan, a new address). */
-    void endAttempt() noexcept { attemptInFlight.store (false); }
+    /** Any thread: that attempt has ended, found nothing, or its apply step is done. An attempt
+        that a newer one has replaced ends nothing: the newer one is still on its way. */
+    void endAttempt (std::uint64_t attempt) noexcept;
 
     /** Any thread. */
-    [[nodiscard]] bool isAttemptInFlight() const noexcept { return attemptInFlight.load(); }
+    [[nodiscard]] bool isAttemptInFlight() const noexcept { return attemptInFlight.load() != 0; }
+
+    //==============================================================================
+    /** Message thread: the user chose a unit (an address typed or picked, with its serial when
+        known) or searches again (a rescan, confirming the held serial, if any). Attempts kicked
+        before serve an older choice; the next kick starts one of its own, even while an older
+        one still runs (it queues behind it). */
+    void choose (const juce::String& address, const juce::String& serial);
+
+    /** Message thread: the number of the user's last choice, for the attempt kicked now. */
+    [[nodiscard]] std::uint64_t currentChoice() const noexcept { return choice.number; }
+
+    /** Message thread: the address that the last choice names, when it names one. */
+    [[nodiscard]] const juce::String& chosenAddress() const noexcept { return choice.address; }
+
+    /** Message thread: whether a unit an attempt found for choiceNumber comes too late: a later
+        choice was made, and the unit is not the one that choice confirms. */
+    [[nodiscard]] bool isStale (std::uint64_t choiceNumber, const juce::String& address, const juce::String& serial) const;
 
     /** Message thread: the apply step writes the chosen unit into the tree meanwhile, so the
         processor's own reaction to that DEVICE_IP write must not kick another attempt. */
@@ -102,9 +121,23 @@ public:
     static constexpr int sweepJitterRangeMs = 5000;
 
 private:
-    // Set by a kick on the message thread; cleared by the attempt on its pool thread, by its
-    // apply step, and by the message thread's own steps that let a second attempt queue.
-    std::atomic<bool> attemptInFlight { false };
+    // The number of the attempt on its way, 0 for none. Set by a kick on the message thread;
+    // cleared by that attempt on its pool thread or by its apply step, and by a new choice of the
+    // user, which lets a second attempt queue.
+    std::atomic<std::uint64_t> attemptInFlight { 0 };
+
+    // Message thread only.
+    std::uint64_t lastAttempt = 0;
+
+    // Message thread only: the user's last choice and the unit it confirms (by serial when
+    // known, else by address; neither after a rescan that holds no unit).
+    struct Choice
+    {
+        std::uint64_t number = 0;
+        juce::String address, serial;
+    };
+
+    Choice choice;
 
     // Message thread only.
     bool applyingUnit = false;

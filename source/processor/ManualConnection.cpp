@@ -40,7 +40,10 @@ bool PluginProcessor::switchToUnit (const juce::String& ip, const juce::String& 
     if (serial.isEmpty())
         connection.dropPendingPush();
 
-    acceptDeviceAddress (ip, serial);
+    // What searches that began before this choice find is too late now, unless it is this unit.
+    const auto knownSerial = serial.isNotEmpty() ? serial : listedSerialOf (ip);
+    connection.choose (ip, knownSerial);
+    acceptDeviceAddress (ip, knownSerial);
     return true;
 }
 
@@ -100,11 +103,8 @@ void PluginProcessor::acceptDeviceAddress (const juce::String& ip, const juce::S
     tree.setProperty (ids::UDP_JSON_DATA_COMP, juce::String(), nullptr);
     pluginInitValue = ! connection.isPushPendingFor (connection.heldSerial());
 
-    // The DEVICE_IP write below kicks an attempt that confirms the unit, unless the apply step
-    // of one is writing it.
-    if (! connection.isApplyingUnit())
-        connection.endAttempt();
-
+    // The DEVICE_IP write below kicks an attempt that confirms the unit (the user's choice let
+    // it queue), unless the apply step of one is writing it.
     tree.setProperty (ids::DEVICE_IP, ip, nullptr);
 }
 } // namespace QAW

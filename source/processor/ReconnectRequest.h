@@ -2,6 +2,8 @@
 
 #include <juce_core/juce_core.h>
 
+#include <cstdint>
+
 namespace QAW
 {
 class PluginProcessor;
@@ -16,6 +18,10 @@ struct ReconnectRequest
     juce::String heldSerial;
     int instanceCount = 0;
     juce::WeakReference<PluginProcessor> owner;
+
+    std::uint64_t attempt = 0;   // which attempt this is: only its own end clears its flight
+    std::uint64_t choice = 0;    // the user's choice it serves: a later choice makes its unit stale
+    juce::String chosenAddress;  // the address that choice names, if any: the unit looked for there
 };
 
 /** A unit an attempt has chosen: its address and serial, and the result of the TCP test the
@@ -26,5 +32,7 @@ struct ChosenUnit
     juce::String serial;
     int dataPort = 0; // the UDP port of its data stream, from "/info"; below 1 when it named none
     bool acceptsTcp = false;
+    std::uint64_t attempt = 0; // as in the request it answers
+    std::uint64_t choice = 0;
 };
 } // namespace QAW

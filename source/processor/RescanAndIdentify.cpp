@@ -22,8 +22,9 @@ void PluginProcessor::rescanDevices()
             connection.holdIfNone (serial);
     }
 
-    // Also while an attempt is on its way: the new one queues behind it.
-    connection.endAttempt();
+    // A new choice, also while an attempt is on its way: the new one queues behind it, and what
+    // the older one finds is applied only when it is the held unit.
+    connection.choose ({}, connection.heldSerial());
     releaseUnit (AfterRelease::searchNow);
 }
 

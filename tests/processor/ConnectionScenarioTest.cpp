@@ -484,6 +484,37 @@ TEST_F (UnitNetwork, ASwitchThatIsRefusedLeavesTheInstanceOnItsUnitWithItsValues
     }
 }
 
+TEST_F (UnitNetwork, ASearchBegunBeforeTheUserTypedAnAddressNeverOverridesIt)
+{
+    // The first search finds only B, which answers slowly, so it is still busy with B when the
+    // user types A's address.
+    unitA->powerOff();
+    unitB->setHttpDelay (std::chrono::milliseconds (400));
+    auto& instance = addInstance();
+    const AppliedAddresses applied (instance.tree());
+    instance.openEditor();
+    ASSERT_TRUE (TestSupport::pumpUntil ([&] { return unitB->requestCount ("/dinfo") >= 1; }, connectTimeoutMs));
+    ASSERT_TRUE (instance.processor->isAttemptInFlight());
+
+    unitA->powerOn();
+    instance.processor->connectToDevice (addressA);
+    ASSERT_EQ (instance.processor->currentDeviceIp, juce::String (addressA));
+
+    ASSERT_TRUE (instance.waitUntilAppliedTo (addressA));
+    ASSERT_TRUE (instance.waitUntilSynchronised());
+
+    // Long after the first search has had time to end.
+    ASSERT_TRUE (TestSupport::pumpUntil ([&] { return unitB->requestCount ("/info") >= 2 && ! instance.processor->isAttemptInFlight(); },
+                                         connectTimeoutMs));
+    TestSupport::pumpFor (500);
+    EXPECT_EQ (applied.addresses, juce::StringArray (juce::String (addressA))) << applied.addresses.joinIntoString (" ");
+    EXPECT_TRUE (instance.appliedTo (addressA));
+
+    instance.setValue ("4", 200.0f);
+    ASSERT_TRUE (waitForKnobRequests (*unitA, 1));
+    EXPECT_EQ (unitB->requestCount ("/knob"), 0);
+}
+
 TEST_F (UnitNetwork, AUnitChosenFromTheListBecomesTheHeldOne)
 {
     auto& instance = addInstance();
