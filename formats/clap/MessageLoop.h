@@ -15,7 +15,8 @@ namespace ClapLayer
     thread and the host's timer dispatches whatever is pending: windows, timers and posted
     messages then run on the thread that makes every other main-thread call, as CLAP expects.
     Without it, a thread of the module runs the loop on its own, as the framework's other plug-in
-    formats do on Linux before a host drives them; windows are then not offered.
+    formats do on Linux before a host drives them; a window is then refused when the host asks
+    for one.
 
     Created, used and destroyed on the host's main thread.
 */

@@ -425,17 +425,24 @@ clap_process_status PluginInstance::process (const clap_process_t& call) noexcep
 
 const void* PluginInstance::getExtension (const char* id) const noexcept
 {
-    if (id == nullptr || parameters == nullptr)
+    if (id == nullptr)
         return nullptr;
 
     const auto is = [id] (const char* name) { return std::strcmp (id, name) == 0; };
+
+    // Offered to every host at every stage: some hosts decide whether a plug-in has a window of
+    // its own from an instance they never drive, then open it on another. Whether this instance
+    // can open one is create's to say.
+    if (is (CLAP_EXT_GUI)) return &guiExtension;
+
+    if (parameters == nullptr)
+        return nullptr;
 
     if (is (CLAP_EXT_AUDIO_PORTS)) return &audioPortsExtension;
     if (is (CLAP_EXT_PARAMS)) return &paramsExtension;
     if (is (CLAP_EXT_STATE)) return &stateExtension;
     if (is (CLAP_EXT_LATENCY)) return &latencyExtension;
     if (is (CLAP_EXT_TIMER_SUPPORT)) return &timerExtension;
-    if (is (CLAP_EXT_GUI) && messageLoop->isDrivenByHost() && processor->hasEditor()) return &guiExtension;
 
     return nullptr;
 }
@@ -525,13 +532,23 @@ bool PluginInstance::loadState (const clap_istream_t& stream)
 bool PluginInstance::isGuiSupported (const char* api, bool floating) const
 {
     return api != nullptr && std::strcmp (api, CLAP_WINDOW_API_X11) == 0 && ! floating
-           && messageLoop != nullptr && messageLoop->isDrivenByHost() && processor->hasEditor();
+           && processor != nullptr && processor->hasEditor();
 }
 
 bool PluginInstance::createGui (const char* api, bool floating)
 {
     if (editor != nullptr || ! isGuiSupported (api, floating))
         return false;
+
+    // The window's timers, repaints and input all run on the framework's message thread, which
+    // must be the host's main thread; only the host's timer can make it so.
+    if (! messageLoop->isDrivenByHost())
+    {
+        juce::Logger::writeToLog (juce::String (clapPlugin.desc->name)
+                                  + ": no window: the host offers no timer support, so its main thread cannot run "
+                                    "the window's message loop");
+        return false;
+    }
 
     // There is never another editor: the processor hands out a new one and keeps it as active.
     std::unique_ptr<juce::AudioProcessorEditor> created { processor->createEditorIfNeeded() };

@@ -109,7 +109,7 @@ juce::String DeviceFinder::GetSerialFromDevice (juce::String ip)
         return errorText;
 
     if (! isProperPage (answer.text, serialPageNotFound))
-        logImproperPage ("GetSerialFromDevice", answer.text, serialPageNotFound, __LINE__);
+        logImproperPage ("GetSerialFromDevice", answer.text, serialPageNotFound, NotFoundLine::withProbe, __LINE__);
 
     return serialInAnswer (answer.text);
 }
@@ -121,12 +121,14 @@ bool DeviceFinder::isProperPage (const juce::String& answer, const juce::String&
 }
 
 void DeviceFinder::logImproperPage (const juce::String& caller, const juce::String& text,
-                                    const juce::String& notFoundMarker, int line) const
+                                    const juce::String& notFoundMarker, NotFoundLine notFoundLine, int line) const
 {
     const auto probe = client->probeConnection();
 
     if (text.indexOf (notFoundMarker) > 0)
-        writeLogLine (101, "Error in " + caller + ", find 404 " + juce::String (probe), line);
+        writeLogLine (101, "Error in " + caller + ", find 404"
+                               + (notFoundLine == NotFoundLine::withProbe ? " " + juce::String (probe) : juce::String()),
+                      line);
 
     if (text.length() < minimumPageLength)
         writeLogLine (101, "Error in " + caller + ", length is " + juce::String (text.length()) + " returned = " + text
@@ -209,7 +211,7 @@ int DeviceFinder::CheckRightDevice()
         return -2;
 
     if (! isProperPage (answer.text, checkPageNotFound))
-        logImproperPage ("CheckRightDevice", answer.text, checkPageNotFound, __LINE__);
+        logImproperPage ("CheckRightDevice", answer.text, checkPageNotFound, NotFoundLine::alone, __LINE__);
 
     return judgeAnswer (answer.text, storedText (ids::DEVICE_NAME), storedText (ids::SERIAL));
 }

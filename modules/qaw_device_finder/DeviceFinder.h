@@ -105,8 +105,16 @@ public:
 private:
     int tryStoredAddress (juce::String& usedAddress);
     static bool isProperPage (const juce::String& answer, const juce::String& notFoundMarker);
+    /** How a caller's "find 404" line ends: the serial's names the probe result, the check's
+        stands alone. */
+    enum class NotFoundLine
+    {
+        withProbe,
+        alone
+    };
+
     void logImproperPage (const juce::String& caller, const juce::String& text, const juce::String& notFoundMarker,
-                          int line) const;
+                          NotFoundLine notFoundLine, int line) const;
     void appendSerialIfNew (const juce::String& serial) const;
     void writeLogLine (int code, const juce::String& message, int line) const;
     [[nodiscard]] juce::String storedText (const juce::Identifier& id) const;

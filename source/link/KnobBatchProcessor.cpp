@@ -162,7 +162,10 @@ void KnobBatchProcessor::wakeIfAsleep() noexcept
 
 void KnobBatchProcessor::run()
 {
-    auto earliestGather = platform::monotonicNanoseconds();
+    // The first value the sender sees after a gather starts a tick; when the tick ends, that
+    // value leaves together with whatever was queued meanwhile. So values queued in one go
+    // travel as one request, and gathers are at least one period apart.
+    std::optional<std::int64_t> tickEnd;
 
     while (! threadShouldExit())
     {
@@ -174,13 +177,14 @@ void KnobBatchProcessor::run()
             continue;
         }
 
-        // A value that finds the sender idle leaves now; one queued soon after a gather waits
-        // for the period to end, together with whatever else comes meanwhile.
         const auto now = platform::monotonicNanoseconds();
 
-        if (now < earliestGather)
+        if (! tickEnd.has_value())
+            tickEnd = now + batchPeriodMs * nsPerMs;
+
+        if (now < *tickEnd)
         {
-            waitUntil (earliestGather);
+            waitUntil (*tickEnd);
             continue;
         }
 
@@ -189,7 +193,7 @@ void KnobBatchProcessor::run()
             continue;
 
         gather (state & knobBits);
-        earliestGather = now + batchPeriodMs * nsPerMs;
+        tickEnd.reset();
     }
 }
 

@@ -21,12 +21,13 @@
     "/knob?" request (ids ascending, id/value pairs joined by "/") for the most recently given
     unit address and hands it to a pool of four threads.
 
-    A value that finds the sender idle is gathered at once; gathers are at least 5 ms apart, so
-    what is queued meanwhile waits for the next one and a fast movement produces at most one
-    request per 5 ms, each carrying every knob that changed since the one before. While nothing
-    is queued the thread sleeps, so idle instances cost nothing; the next queued value wakes it
-    with a single semaphore post. Values that must reach the unit together are queued through
-    one Batch: nothing queued while a Batch is open is gathered before it ends.
+    The first value queued after a gather starts a tick and is gathered when it ends, 5 ms
+    later, with everything queued meanwhile; so gathers are at least 5 ms apart, and a fast
+    movement produces at most one request per 5 ms, each carrying every knob that changed since
+    the one before. While nothing is queued the thread sleeps, so idle instances cost nothing; the next
+    queued value wakes it with a single semaphore post. Values that must reach the unit together
+    however the caller's thread is scheduled are queued through one Batch: nothing queued while a
+    Batch is open is gathered before it ends.
 
     Per unit at most one request is on its way; values queued meanwhile are coalesced and follow
     once it is done, so the unit always ends on the newest value. The unit's answer is not read;

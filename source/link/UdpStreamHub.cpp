@@ -47,14 +47,16 @@ public:
 
         // Ends the thread's wait at once, and every later one, so the exit request is seen
         // within one loop rather than one poll interval, wherever in its loop the thread is.
+        // The socket itself is left alone: the thread may be reading it this very moment, and
+        // it closes the socket on its way out. Without a wake signal, the poll interval bounds
+        // the wait instead.
         if (wakeSignal >= 0)
             ::eventfd_write (wakeSignal, 1);
-
-        shutDownSocket();
 
         // Waited for however long it takes, never killed: each of its waits is bounded by the
         // poll interval and watches the exit flag, whereas a thread killed on a loaded machine
         // would leave the listener lock held and the socket in use while they are destroyed.
+        // Once it has ended, the socket is closed and the port free.
         stopThread (-1);
 
         if (wakeSignal >= 0)
@@ -90,7 +92,7 @@ private:
         if (bindUntilBound())
             receiveUntilAskedToExit (buffer.get());
 
-        shutDownSocket();
+        closeSocket();
     }
 
     void receiveUntilAskedToExit (char* buffer)
@@ -105,7 +107,7 @@ private:
                 if (threadShouldExit())
                     return;
 
-                shutDownSocket();
+                closeSocket();
                 wait (errorPauseMs);
 
                 // Retrying until the port is ours again, rather than once: a thread left on an
@@ -182,34 +184,18 @@ private:
 
     bool rebind()
     {
-        auto fresh = std::make_unique<juce::DatagramSocket> (false);
+        closeSocket();
+        socket = std::make_unique<juce::DatagramSocket> (false);
 
-        if (fresh->getRawSocketHandle() >= 0)
-            fresh->setEnablePortReuse (true); // SO_REUSEADDR on this platform
+        if (socket->getRawSocketHandle() >= 0)
+            socket->setEnablePortReuse (true); // SO_REUSEADDR on this platform
 
-        bool bound = false;
-
-        {
-            // Bound under the lock: a shut-down from the destructor could otherwise close the
-            // handle between the check and the bind, and a descriptor number reused meanwhile
-            // by someone else would be bound in its place.
-            const juce::ScopedLock sl (socketLock);
-            std::swap (socket, fresh);
-            bound = socket->bindToPort (port);
-        }
-
-        fresh.reset();
-        return bound;
+        return socket->bindToPort (port);
     }
 
-    /** Either thread: the destructor uses it to wake the receive thread, which may be replacing
-        the socket at that moment. */
-    void shutDownSocket()
+    void closeSocket()
     {
-        const juce::ScopedLock sl (socketLock);
-
-        if (socket != nullptr)
-            socket->shutdown();
+        socket.reset();
     }
 
     const int port;
@@ -217,7 +203,8 @@ private:
     // thread outlasts the exit request. -1 when the system gave none; the shut-down socket
     // then ends the wait.
     const int wakeSignal = ::eventfd (0, EFD_CLOEXEC | EFD_NONBLOCK);
-    juce::CriticalSection socketLock; // guards the pointer, which only the receive thread replaces
+    // Receive thread only: it alone reads, replaces and closes the socket, so no other thread
+    // can touch a socket that is being read or reuse its descriptor number meanwhile.
     std::unique_ptr<juce::DatagramSocket> socket;
     juce::CriticalSection listenerLock;
     juce::Array<Listener*> listeners;

@@ -151,7 +151,13 @@ bool PresetManager::loadPreset (const juce::String& name)
         return false;
     }
 
-    parameterState.replaceState (mergeForLoading (tree, parameterState));
+    const auto merged = mergeForLoading (tree, parameterState);
+    const auto replaceState = [this, &merged] { parameterState.replaceState (merged); };
+
+    if (replaceTogether)
+        replaceTogether (replaceState);
+    else
+        replaceState();
 
     // Redirected by now (valueTreeRedirected), so this names the new live tree.
     currentPreset = name;

@@ -57,6 +57,10 @@ public:
         or returns an invalid tree when the file is not one. */
     std::function<juce::ValueTree (const juce::File&, juce::ValueTree)> loader;
 
+    /** Set by the processor: runs the given replacement of the live state so that the
+        parameter changes it causes reach the unit together. Empty: the replacement just runs. */
+    std::function<void (const std::function<void()>& replaceState)> replaceTogether;
+
     /** The current preset's name ("presetName" of the live device tree); empty when none. */
     juce::Value currentPreset;
 

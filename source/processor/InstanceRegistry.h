@@ -2,8 +2,12 @@
 
 #include <juce_core/juce_core.h>
 
+#include <condition_variable>
+#include <cstdint>
 #include <functional>
 #include <memory>
+#include <mutex>
+#include <thread>
 #include <vector>
 
 namespace QAW
@@ -17,7 +21,9 @@ class PluginProcessor;
     pointer it got, and the registry goes when the last processor lets go of it.
 
     Threads: every method may be called from any thread. Callbacks run without the lock held, so
-    a callback may call back into the registry and instances may come and go meanwhile.
+    a callback may call back into the registry and instances may come and go meanwhile; an
+    instance that has left is never called again, and its removal waits for a call into it that
+    is still running.
 */
 class InstanceRegistry final
 {
@@ -39,7 +45,10 @@ public:
     /** Any thread: appends an entry at the end. */
     void addInstance (const PluginProcessor* processor, KnobChangeCallback onKnobChange);
 
-    /** Any thread: erases the first entry of processor; the others keep their order. */
+    /** Any thread: erases the first entry of processor; the others keep their order. Returns
+        only once no call into processor runs on another thread, and none can start any more,
+        so what the callback reaches may go as soon as this returns. A call from inside the
+        instance's own callback returns at once: the call that is still running is the caller. */
     void removeInstance (const PluginProcessor* processor);
 
     /** Calls the callback of every other instance, in registration order, with the arguments
@@ -55,8 +64,29 @@ public:
     explicit InstanceRegistry (CreationKey) {}
 
 private:
-    juce::CriticalSection lock;
-    std::vector<Entry> entries;
+    struct Registered
+    {
+        Entry entry;
+        std::uint64_t number = 0; ///< tells registrations apart when one processor registers twice
+    };
+
+    /** A callback that runs now, so that its instance's removal can wait for it. */
+    struct RunningCall
+    {
+        const PluginProcessor* callee = nullptr;
+        std::thread::id thread;
+    };
+
+    /** The callback of a registration that is still there, marked as running, and its instance;
+        empty when it has left. */
+    KnobChangeCallback startCall (std::uint64_t number, const PluginProcessor*& callee) const;
+    void endCall (const PluginProcessor* callee) const;
+
+    mutable std::mutex lock;
+    mutable std::condition_variable callEnded;
+    std::vector<Registered> entries;
+    std::uint64_t nextNumber = 1;
+    mutable std::vector<RunningCall> runningCalls;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (InstanceRegistry)
 };

@@ -54,6 +54,14 @@ PluginProcessor::PluginProcessor()
     presetManager = std::make_unique<Service::PresetManager> (apvts, "Quillmar Audio Varnoskel", "Orvalith");
     presetManager->loader = loadLegacyPreset;
 
+    // A preset moves every control at once: one request to the unit, however this thread is
+    // scheduled while the parameters follow the loaded state.
+    presetManager->replaceTogether = [this] (const std::function<void()>& replaceState)
+    {
+        const KnobBatchProcessor::Batch batch (knobSender);
+        replaceState();
+    };
+
     savedStateMirror.startWatching();
     messageThreadHold.release();
 }

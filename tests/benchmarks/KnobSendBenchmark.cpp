@@ -1,5 +1,6 @@
-// How quickly knob changes reach a simulated unit on loopback, how a burst is coalesced, and
-// what one queueKnobValue costs the calling (audio) thread.
+// How quickly knob changes reach a simulated unit on loopback, how a burst is coalesced, how
+// often values queued back to back leave together, and what one queueKnobValue costs the calling
+// (audio) thread.
 #include "BenchmarkSupport.h"
 #include "link/KnobBatchProcessor.h"
 #include "support/SimulatedUnit.h"
@@ -73,6 +74,35 @@ void measureBurst (sim::Unit& unit)
                  unit.knobs()[3].value == lastQueued ? "match" : "MISMATCH");
 }
 
+/** Every control queued straight after one another, as a caller without a Batch would: how
+    often the eight leave as one request. */
+void measureBackToBack (sim::Unit& unit)
+{
+    KnobBatchProcessor sender;
+    constexpr int rounds = 200;
+    int whole = 0;
+
+    for (int round = 1; round <= rounds; ++round)
+    {
+        pump (20);
+        unit.clearObservations();
+
+        for (int knob = 0; knob < KnobBatchProcessor::numKnobs; ++knob)
+            sender.queueKnobValue (juce::String (knob), (float) (round % 2 == 0 ? knob : 100 + knob), "127.0.0.1", unit.httpPort());
+
+        const auto queued = Clock::now();
+        const auto last = (double) (round % 2 == 0 ? 7 : 107);
+
+        while (unit.knobs()[7].value != last && Clock::now() - queued < std::chrono::seconds (2))
+            pump (1);
+
+        pump (20);
+        whole += unit.knobRequests().size() == 1 ? 1 : 0;
+    }
+
+    std::printf ("eight values queued back to back: one request in %d of %d rounds\n", whole, rounds);
+}
+
 void measureQueueCost()
 {
     KnobBatchProcessor sender;
@@ -100,6 +130,7 @@ int main()
     measureLatency (*unit, 20);
     measureLatency (*unit, 0);
     measureBurst (*unit);
+    measureBackToBack (*unit);
     measureQueueCost();
     return 0;
 }

@@ -137,6 +137,9 @@ const void* ClapHost::hostExtension (const clap_host_t* h, const char* id)
 {
     const auto is = [id] (const char* name) { return std::strcmp (id, name) == 0; };
 
+    if (! of (h).offers.anyExtension)
+        return nullptr;
+
     if (is (CLAP_EXT_THREAD_CHECK)) return &threadCheck;
     if (is (CLAP_EXT_TIMER_SUPPORT)) return of (h).offers.timerSupport ? &timerSupport : nullptr;
     if (is (CLAP_EXT_PARAMS)) return &params;
@@ -146,7 +149,7 @@ const void* ClapHost::hostExtension (const clap_host_t* h, const char* id)
     return nullptr;
 }
 
-ClapHost::ClapHost (const clap_plugin_entry_t& entryToUse, const std::string& modulePath, Offers offersToMake)
+ClapHost::ClapHost (const clap_plugin_entry_t& entryToUse, const std::string& modulePath, Offers offersToMake, Start start)
     : entry (entryToUse), offers (offersToMake)
 {
     host.clap_version = CLAP_VERSION;
@@ -175,8 +178,13 @@ ClapHost::ClapHost (const clap_plugin_entry_t& entryToUse, const std::string& mo
     if (instance == nullptr)
         throw std::runtime_error ("create_plugin failed");
 
-    if (! instance->init (instance))
+    if (start == Start::initialised && ! init())
         throw std::runtime_error ("the plug-in's init failed");
+}
+
+bool ClapHost::init()
+{
+    return instance->init (instance);
 }
 
 ClapHost::~ClapHost()

@@ -58,9 +58,9 @@ struct ReceivedEvent
 };
 
 /** A small CLAP host around one plug-in instance: entry initialised, factory asked, plug-in
-    created and initialised. Destruction stops, deactivates and destroys the plug-in, then
-    deinitialises the entry, in that order. Construction throws std::runtime_error when any step
-    fails.
+    created and (unless asked to stop before) initialised. Destruction stops, deactivates and
+    destroys the plug-in, then deinitialises the entry, in that order. Construction throws
+    std::runtime_error when any step fails.
 
     The thread that creates it is the host's main thread; it also plays the audio thread.
 */
@@ -70,9 +70,19 @@ public:
     struct Offers
     {
         bool timerSupport = true;
+        bool anyExtension = true; ///< false: get_extension answers nothing, as some hosts' probes do
+
+        static Offers nothing() { return { false, false }; }
     };
 
-    ClapHost (const clap_plugin_entry_t& entry, const std::string& modulePath, Offers offers);
+    /** How far construction takes the plug-in. */
+    enum class Start
+    {
+        created,    ///< create_plugin only; init() is the test's to call
+        initialised
+    };
+
+    ClapHost (const clap_plugin_entry_t& entry, const std::string& modulePath, Offers offers, Start start = Start::initialised);
     ClapHost (const clap_plugin_entry_t& entry, const std::string& modulePath) : ClapHost (entry, modulePath, Offers {}) {}
     ~ClapHost();
 
@@ -96,6 +106,9 @@ public:
 
         throw std::runtime_error (std::string ("the plug-in offers no ") + id);
     }
+
+    /** The plug-in's init, for a host built with Start::created. */
+    bool init();
 
     bool activate (double sampleRate, uint32_t maxFrames);
 

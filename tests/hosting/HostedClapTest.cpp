@@ -1,3 +1,4 @@
+#include "hosting/CapturedStandardError.h"
 #include "hosting/HostWindow.h"
 #include "hosting/LoadedClap.h"
 #include "support/PluginExpectations.h"
@@ -275,11 +276,15 @@ TEST (HostedClap, DrivesTheMessageLoopFromHostTimersOrElseItsOwnThread)
         EXPECT_NE (clap.host.extension<clap_plugin_gui_t> (CLAP_EXT_GUI), nullptr);
     }
 
-    // Without the host's timers the plug-in still runs, but cannot offer a window it could not
-    // serve from the host's main thread.
+    // Without the host's timers the plug-in still runs and offers its window like any other
+    // instance, but cannot open one it could not serve from the host's main thread: it says why.
     LoadedClap clap (ClapHost::Offers { false });
     EXPECT_EQ (clap.host.registeredTimers(), 0u);
-    EXPECT_EQ (clap.host.extension<clap_plugin_gui_t> (CLAP_EXT_GUI), nullptr);
+    const auto& gui = clap.host.require<clap_plugin_gui_t> (CLAP_EXT_GUI);
+
+    CapturedStandardError log;
+    EXPECT_FALSE (gui.create (&clap.host.plugin(), CLAP_WINDOW_API_X11, false));
+    EXPECT_NE (log.text().find ("timer support"), std::string::npos) << "the reason goes to the log";
 
     ASSERT_TRUE (clap.host.activate (44100.0, 32));
     std::vector<float> left (32, 0.5f), right (32, -0.5f), outLeft (32), outRight (32);
@@ -289,6 +294,39 @@ TEST (HostedClap, DrivesTheMessageLoopFromHostTimersOrElseItsOwnThread)
     clap.host.process (&input, output, 32);
     EXPECT_EQ (outLeft, left);
     EXPECT_EQ (outRight, right);
+}
+
+TEST (HostedClap, OffersItsWindowEvenToAHostThatOffersNothing)
+{
+    // Some hosts decide whether a plug-in has a window of its own from an instance whose host
+    // offers no extension at all, then open it on an instance whose host drives the loop.
+    LoadedClap clap (ClapHost::Offers::nothing(), ClapHost::Start::created);
+    const auto& plugin = clap.host.plugin();
+
+    const auto* beforeInit = clap.host.extension<clap_plugin_gui_t> (CLAP_EXT_GUI);
+    ASSERT_NE (beforeInit, nullptr) << "before init";
+    EXPECT_FALSE (beforeInit->create (&plugin, CLAP_WINDOW_API_X11, false)) << "nothing to show before init";
+
+    ASSERT_TRUE (clap.host.init());
+    EXPECT_EQ (clap.host.registeredTimers(), 0u);
+    EXPECT_NE (clap.host.extension<clap_plugin_audio_ports_t> (CLAP_EXT_AUDIO_PORTS), nullptr);
+
+    const auto* gui = clap.host.extension<clap_plugin_gui_t> (CLAP_EXT_GUI);
+    ASSERT_EQ (gui, beforeInit) << "after init, the same";
+
+    // The window's kind is supported; this host just cannot run it, which create says.
+    EXPECT_TRUE (gui->is_api_supported (&plugin, CLAP_WINDOW_API_X11, false));
+    EXPECT_FALSE (gui->is_api_supported (&plugin, CLAP_WINDOW_API_X11, true));
+
+    CapturedStandardError log;
+    EXPECT_FALSE (gui->create (&plugin, CLAP_WINDOW_API_X11, false));
+    EXPECT_NE (log.text().find ("timer support"), std::string::npos) << "the reason goes to the log";
+
+    // Nothing was made, so nothing answers; taking nothing down is harmless.
+    uint32_t width = 0, height = 0;
+    EXPECT_FALSE (gui->get_size (&plugin, &width, &height));
+    EXPECT_FALSE (gui->show (&plugin));
+    gui->destroy (&plugin);
 }
 
 clap_window_t parentFor (const HostWindow& window)

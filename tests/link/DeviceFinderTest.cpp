@@ -216,6 +216,43 @@ TEST_F (DeviceFinderPages, StoredAddressIsCheckedAgainstNameAndSerial)
     }
 }
 
+TEST_F (DeviceFinderPages, ACheckOfAnImproperPageLogsWhatItFound)
+{
+    tree.setProperty (ids::DEVICE_IP, "127.0.0.1", nullptr);
+    tree.setProperty (ids::SERIAL, "", nullptr);
+
+    const auto shortAnswer = std::string ("HTTP/1.1 200 OK OVL");
+    const auto short404 = std::string ("HTTP/1.1 404 OVL");
+    const auto lengthLine = [] (const std::string& answer)
+    {
+        return "101:::Error in CheckRightDevice, length is " + juce::String ((int) answer.size()) + " returned = " + answer
+             + " 1" + logSource;
+    };
+    // Unlike the serial's, this line names nothing after the marker.
+    const auto line404 = "101:::Error in CheckRightDevice, find 404" + logSource;
+
+    struct Case { const char* name; std::string answer; int check; juce::String log; };
+
+    const Case cases[] = {
+        { "a proper page", page ("OVL SNR: \"0123456789\""), 1, {} },
+        { "404 after the first character", page ("OVL SNR: \"0124049999\""), -1, line404 },
+        { "shorter than 200 characters", shortAnswer, -1, lengthLine (shortAnswer) },
+        { "short and 404: both lines, 404 first", short404, -1, line404 + lengthLine (short404) },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.name);
+        unit->setCustomAnswer ("/dinfo", c.answer);
+        newLogLines();
+
+        EXPECT_EQ (finder.CheckRightDevice(), c.check);
+
+        const auto log = newLogLines();
+        EXPECT_TRUE (c.log.isEmpty() ? log.isEmpty() : log.matchesWildcard (c.log, false)) << log;
+    }
+}
+
 TEST_F (DeviceFinderPages, FollowsTheTreeThatReplacedTheStateAndWritesIntoIt)
 {
     tree.setProperty (ids::DEVICE_IP, nobodyThere, nullptr);

@@ -81,6 +81,33 @@ TEST (KnobBatchProcessor, ValuesGatheredTogetherGoAsOneRequestWithTheLatestValue
     }
 }
 
+TEST (KnobBatchProcessor, ValuesQueuedBackToBackLeaveTogetherOnTheTick)
+{
+    auto unit = TestSupport::startLoopbackUnit();
+    KnobBatchProcessor sender;
+
+    // Each round finds the sender idle or just done with the round before, never in a Batch.
+    for (int round = 0; round < 50; ++round)
+    {
+        SCOPED_TRACE ("round " + std::to_string (round));
+        const auto base = round % 2 == 0 ? 100.0f : 0.0f;
+        std::array<double, KnobBatchProcessor::numKnobs> values {};
+        unit->clearObservations();
+
+        for (int knob = 0; knob < KnobBatchProcessor::numKnobs; ++knob)
+        {
+            values[(size_t) knob] = base + (float) knob;
+            sender.queueKnobValue (juce::String (knob), base + (float) knob, "127.0.0.1", unit->httpPort());
+        }
+
+        // Every value differs from the round before: once they are all there, every request of
+        // this round has arrived.
+        ASSERT_TRUE (pumpUntil ([&] { return TestSupport::requestsEndOn (*unit, values); }));
+
+        EXPECT_EQ (queries (*unit).size(), 1u);
+    }
+}
+
 TEST (KnobBatchProcessor, ABatchTravelsWholeToItsLatestAddressHoweverLongItTakes)
 {
     auto first = TestSupport::startLoopbackUnit ("1111111111", "127.0.0.1");
@@ -91,8 +118,8 @@ TEST (KnobBatchProcessor, ABatchTravelsWholeToItsLatestAddressHoweverLongItTakes
         KnobBatchProcessor::Batch batch (sender);
         batch.queueKnobValue ("1", 11.0f, "127.0.0.1", first->httpPort());
 
-        // Several gather periods pass inside the batch: an idle sender would take a lone value
-        // at once, so a batch that held nothing back sends this one to the first unit now.
+        // Several gather periods pass inside the batch: a lone value would have left on its
+        // tick, so a batch that held nothing back sends this one to the first unit now.
         const auto queued = juce::Time::getMillisecondCounterHiRes();
         pumpUntil ([&] { return juce::Time::getMillisecondCounterHiRes() - queued >= 8.0 * KnobBatchProcessor::batchPeriodMs; });
 

@@ -9,6 +9,7 @@
 #include <atomic>
 #include <chrono>
 #include <mutex>
+#include <thread>
 
 using QAW::UdpStreamHub;
 using TestSupport::pumpFor;
@@ -310,4 +311,77 @@ TEST (UdpStreamHub, DatagramBytesBecomeTextThatEndsAtAZeroByte)
     }
 
     hub->unsubscribe (port, &listener);
+}
+
+TEST (UdpStreamHub, APortLeftWhileDatagramsPourInClosesCleanly)
+{
+    constexpr int port = 47041;
+
+    class CountingListener final : public UdpStreamHub::Listener
+    {
+    public:
+        void onDatagram (const juce::String&, const juce::String&) override { ++datagrams; }
+        void onPoll() override {}
+
+        std::atomic<int> datagrams { 0 };
+    };
+
+    // Datagrams keep coming all the time, so the receive thread is as often as not reading
+    // one at the moment its port is left.
+    struct Flood
+    {
+        Flood()
+            : thread ([this]
+            {
+                juce::DatagramSocket socket (false);
+
+                while (! stop.load())
+                {
+                    socket.write ("127.0.0.1", port, "{}", 2);
+                    std::this_thread::yield();
+                }
+            })
+        {
+        }
+
+        ~Flood()
+        {
+            stop = true;
+            thread.join();
+        }
+
+        std::atomic<bool> stop { false };
+        std::thread thread;
+    } flood;
+
+    CountingListener listener;
+    auto hub = UdpStreamHub::get();
+
+    // Nothing here needs the message loop, and the more rounds, the more often the port is left
+    // in the middle of a read.
+    const auto heardOneMore = [&listener] (int before)
+    {
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds (5);
+
+        while (listener.datagrams <= before && std::chrono::steady_clock::now() < deadline)
+            std::this_thread::yield();
+
+        return listener.datagrams > before;
+    };
+
+    for (int round = 0; round < 200; ++round)
+    {
+        SCOPED_TRACE ("round " + std::to_string (round));
+        hub->subscribe (port, &listener);
+        ASSERT_TRUE (heardOneMore (listener.datagrams));
+
+        // Left at a moment that has nothing to do with the receive thread's own steps.
+        const auto leaveAt = std::chrono::steady_clock::now() + std::chrono::microseconds ((round * 37) % 200);
+
+        while (std::chrono::steady_clock::now() < leaveAt)
+            std::this_thread::yield();
+
+        hub->unsubscribe (port, &listener);
+        ASSERT_TRUE (TestSupport::ExclusiveUdpPort (port).isBound()) << "the port is free once unsubscribe returns";
+    }
 }

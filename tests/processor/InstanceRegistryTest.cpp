@@ -2,8 +2,10 @@
 
 #include "processor/InstanceRegistry.h"
 #include "processor/PluginProcessor.h"
+#include "support/MessagePump.h"
 
 #include <atomic>
+#include <chrono>
 #include <thread>
 #include <vector>
 
@@ -79,24 +81,89 @@ TEST (InstanceRegistry, NotifiesEveryOtherInstanceInRegistrationOrder)
     }
 }
 
-TEST (InstanceRegistry, ACallbackMayLeaveTheRegistryWhileItIsCalled)
+TEST (InstanceRegistry, ACallbackMayChangeTheRegistryWhileItIsCalled)
 {
     auto registry = InstanceRegistry::get();
-    int calledSecond = 0;
+    int calledSecond = 0, calledThird = 0;
 
     registry->addInstance (fakeInstance (0), {});
     registry->addInstance (fakeInstance (1), [&] (const juce::String&, int, float)
                            {
-                               // From another thread, as a host may destroy an instance anywhere.
-                               std::thread ([&] { registry->removeInstance (fakeInstance (1)); }).join();
+                               // Its own entry, from inside its own call, and a sibling's from
+                               // another thread, as a host may destroy an instance anywhere.
+                               registry->removeInstance (fakeInstance (1));
+                               std::thread ([&] { registry->removeInstance (fakeInstance (2)); }).join();
                                ++calledSecond;
                            });
-    registry->addInstance (fakeInstance (2), {});
+    registry->addInstance (fakeInstance (2), [&] (const juce::String&, int, float) { ++calledThird; });
+    registry->addInstance (fakeInstance (3), {});
 
     registry->notifyOtherInstances (fakeInstance (0), "192.0.2.2", 1, 1.0f);
 
     EXPECT_EQ (calledSecond, 1);
+    EXPECT_EQ (calledThird, 0) << "an instance gone before its turn is not called";
     EXPECT_EQ (registry->size(), 2);
+}
+
+TEST (InstanceRegistry, ARemovalReturnsOnlyOnceNoCallIntoThatInstanceRunsOrCanStart)
+{
+    using namespace std::chrono_literals;
+
+    // What a sibling's callback reaches: gone (freed) once the sibling has left the registry,
+    // as a processor's members are once its destructor has removed its entry.
+    struct Sibling
+    {
+        std::atomic<int> calls { 0 };
+    };
+
+    auto registry = InstanceRegistry::get();
+    auto slow = std::make_unique<Sibling>();
+    auto next = std::make_unique<Sibling>();
+    std::atomic<bool> slowEntered { false }, slowMayEnd { false }, slowRemoved { false };
+    std::atomic<bool> nextCalledAfterRemoval { false }, nextRemoved { false };
+
+    registry->addInstance (fakeInstance (0), {});
+    registry->addInstance (fakeInstance (1), [&, sibling = slow.get()] (const juce::String&, int, float)
+                           {
+                               slowEntered = true;
+
+                               for (const auto deadline = std::chrono::steady_clock::now() + 10s;
+                                    ! slowMayEnd && std::chrono::steady_clock::now() < deadline;)
+                                   std::this_thread::yield();
+
+                               ++sibling->calls;
+                           });
+    registry->addInstance (fakeInstance (2), [&, sibling = next.get()] (const juce::String&, int, float)
+                           {
+                               nextCalledAfterRemoval = nextRemoved.load();
+                               ++sibling->calls;
+                           });
+
+    std::thread notifier ([&] { registry->notifyOtherInstances (fakeInstance (0), "192.0.2.2", 1, 1.0f); });
+    ASSERT_TRUE (TestSupport::pumpUntil ([&] { return slowEntered.load(); }));
+
+    // The slow one leaves while its call runs: its removal waits for the call to end.
+    std::thread slowLeaves ([&]
+    {
+        registry->removeInstance (fakeInstance (1));
+        slowRemoved = true;
+    });
+
+    // The next one leaves before its turn: its call must never start, and what it owns goes.
+    registry->removeInstance (fakeInstance (2));
+    nextRemoved = true;
+    next.reset();
+
+    EXPECT_FALSE (TestSupport::pumpUntil ([&] { return slowRemoved.load(); }, 200))
+        << "the removal returned while a call into that instance still ran";
+
+    slowMayEnd = true;
+    slowLeaves.join();
+    slow.reset();
+    notifier.join();
+
+    EXPECT_FALSE (nextCalledAfterRemoval);
+    EXPECT_EQ (registry->size(), 1);
 }
 
 TEST (InstanceRegistry, LivesFromTheFirstProcessorToTheLast)
