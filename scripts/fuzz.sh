@@ -40,6 +40,7 @@ max_len_of() {
         http_answer|device_info_answer|stream_info_answer) echo 262144 ;; # the HTTP client's answer limit
         discovery_reply) echo 511 ;;                                    # the probe's buffer, less one byte
         host_state|preset_file|legacy_preset) echo 4194304 ;;            # the preset file limit; host states alike
+        folder_listing) echo 4096 ;;                                    # the longest path the system takes
         *) echo "no input size known for fuzz target $1" >&2; return 1 ;;
     esac
 }
@@ -51,6 +52,7 @@ dictionary_of() {
         discovery_reply) echo discovery ;;
         host_state|preset_file) echo device_tree_xml ;;
         legacy_preset) echo older_preset_xml ;;
+        folder_listing) echo folder_listing ;;
         *) echo "no dictionary known for fuzz target $1" >&2; return 1 ;;
     esac
 }

@@ -1,6 +1,7 @@
 # Every source file of the shared code, compiled once into the library that all deliverables
 # and the tests link.
 set(ORVALITH_SHARED_SOURCES
+    ${PROJECT_SOURCE_DIR}/source/platform/FolderListing.cpp
     ${PROJECT_SOURCE_DIR}/source/platform/FrameworkDisplay.cpp
     ${PROJECT_SOURCE_DIR}/source/platform/Ipv4Address.cpp
     ${PROJECT_SOURCE_DIR}/source/platform/MappedWindowQuery.cpp
@@ -14,6 +15,8 @@ set(ORVALITH_SHARED_SOURCES
     ${PROJECT_SOURCE_DIR}/source/platform/WorkerPool.cpp
     ${PROJECT_SOURCE_DIR}/source/untrusted/NumberText.cpp
     ${PROJECT_SOURCE_DIR}/source/untrusted/UntrustedFile.cpp
+    ${PROJECT_SOURCE_DIR}/source/untrusted/UntrustedName.cpp
+    ${PROJECT_SOURCE_DIR}/source/untrusted/UntrustedPropertiesFile.cpp
     ${PROJECT_SOURCE_DIR}/source/untrusted/UntrustedText.cpp
     ${PROJECT_SOURCE_DIR}/source/untrusted/XmlShape.cpp
     ${PROJECT_SOURCE_DIR}/source/parameters/SafeParameters.cpp

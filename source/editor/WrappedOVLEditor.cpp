@@ -15,7 +15,8 @@ WrappedOVLEditor::WrappedOVLEditor (QAW::PluginProcessor& processorToUse)
       innerEditor (processorToUse, processorToUse.apvts)
 {
     addAndMakeVisible (innerEditor);
-    discardUnreadableWindowSettings (settingsOptions().getDefaultFile());
+    const auto found = setAsideUnreadableWindowSettings (settingsOptions().getDefaultFile());
+    settingsReadable = found != QAW::PropertiesFileCheck::unreadable;
     appProperties.setStorageParameters (settingsOptions());
 
     sizeLimits.setFixedAspectRatio ((double) OVLEditor::designWidth / OVLEditor::designHeight);
@@ -82,6 +83,11 @@ juce::PropertiesFile::Options WrappedOVLEditor::settingsOptions()
 
 juce::PropertiesFile* WrappedOVLEditor::settings()
 {
+    // Something the framework cannot read safely, that could not be moved aside, stays unread:
+    // the window then neither reads nor stores its scale.
+    if (! settingsReadable)
+        return nullptr;
+
     // The user's own file: on this platform the file shared by all users would sit in a hidden
     // folder directly below /var, written only by a process running as root.
     return appProperties.getUserSettings();

@@ -63,6 +63,7 @@ private:
     OVLEditor innerEditor;
     SettingsWindow settingsWindow;
     juce::ApplicationProperties appProperties;
+    bool settingsReadable = true;
     std::unique_ptr<OpeningWindowKeeper> openingWindow; // in the standalone program only
     float scale = 1.0f;
 

@@ -2,7 +2,7 @@
 
 #include "platform/Ipv4Address.h"
 #include "platform/MonotonicClock.h"
-#include "platform/PortNumber.h"
+#include "untrusted/PortNumber.h"
 #include "platform/TcpStream.h"
 
 #include <cerrno>
@@ -140,7 +140,7 @@ void KnobBatchProcessor::queueKnobValue (int knob, float value, std::optional<pl
     if (knob < 0 || knob >= numKnobs || ! std::isfinite (value))
         return;
 
-    const auto unit = (address && platform::isPortNumber (port))
+    const auto unit = (address && QAW::isPortNumber (port))
                         ? (((std::uint64_t) address->hostOrder << 16) | (std::uint64_t) port)
                         : std::uint64_t { 0 };
 

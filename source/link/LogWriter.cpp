@@ -1,8 +1,8 @@
 #include "link/LogWriter.h"
 
 #include "platform/UserFolders.h"
+#include "untrusted/UntrustedFile.h"
 
-#include <cstdio>
 #include <ctime>
 #include <mutex>
 
@@ -83,9 +83,5 @@ void writeLog (int code, juce::String message, const char* sourceFile, int line,
 
     // Each line opens and closes the file itself: no handle is kept between calls, and writers
     // in other instances or processes may append at the same time.
-    if (auto* file = std::fopen (path.getFullPathName().toRawUTF8(), "ab"))
-    {
-        std::fwrite (text.data(), 1, text.size(), file);
-        std::fclose (file);
-    }
+    QAW::appendToRegularFile (path, text.data(), text.size());
 }

@@ -1,7 +1,7 @@
 #include "link/UDPReceiver.h"
 
 #include "link/DeviceTreeIdentifiers.h"
-#include "platform/PortNumber.h"
+#include "untrusted/PortNumber.h"
 
 #include <utility>
 
@@ -49,7 +49,7 @@ void UDPReceiver::valueTreePropertyChanged (juce::ValueTree&, const juce::Identi
     const auto ip = deviceIpValue.toString();
     const auto port = (int) devicePortValue.getValue();
 
-    if (ip.isNotEmpty() && platform::isPortNumber (port))
+    if (ip.isNotEmpty() && QAW::isPortNumber (port))
     {
         // A new address on the same port needs no new subscription (the sender check follows the
         // address already), only a new heartbeat time of its own.

@@ -1,6 +1,6 @@
 #include "link/UdpStreamHub.h"
 
-#include "platform/PortNumber.h"
+#include "untrusted/PortNumber.h"
 #include "untrusted/UntrustedText.h"
 
 #include <cerrno>
@@ -236,7 +236,7 @@ UdpStreamHub::~UdpStreamHub()
 
 void UdpStreamHub::subscribe (int port, Listener* listener)
 {
-    if (! platform::isPortNumber (port) || listener == nullptr)
+    if (! QAW::isPortNumber (port) || listener == nullptr)
         return;
 
     const juce::ScopedLock sl (lock);

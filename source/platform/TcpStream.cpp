@@ -1,6 +1,6 @@
 #include "platform/TcpStream.h"
 
-#include "platform/PortNumber.h"
+#include "untrusted/PortNumber.h"
 
 #include <arpa/inet.h>
 #include <cerrno>
@@ -18,7 +18,7 @@ TcpStream::ConnectResult TcpStream::connect (Ipv4Address address, int port, int 
 {
     close();
 
-    if (! isPortNumber (port))
+    if (! QAW::isPortNumber (port))
         return ConnectResult::refused;
 
     socket = SocketHandle (::socket (AF_INET, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0));

@@ -1,6 +1,6 @@
 #include "platform/UdpSocket.h"
 
-#include "platform/PortNumber.h"
+#include "untrusted/PortNumber.h"
 
 #include <arpa/inet.h>
 #include <cerrno>
@@ -25,7 +25,7 @@ sockaddr_in socketAddress (std::uint32_t hostOrder, int port) noexcept
 }
 
 // Port 0 asks the system for a free one.
-bool isPortToBind (int port) noexcept { return port == 0 || isPortNumber (port); }
+bool isPortToBind (int port) noexcept { return port == 0 || QAW::isPortNumber (port); }
 } // namespace
 
 bool UdpSocket::open()
@@ -52,7 +52,7 @@ bool UdpSocket::bind (std::uint32_t localAddress, int port)
 bool UdpSocket::sendTo (const void* data, std::size_t size, Ipv4Address destination, int port)
 {
     // 0.0.0.0 would quietly mean this machine; a port of 0 reaches nobody.
-    if (! isOpen() || destination.hostOrder == 0 || ! isPortNumber (port))
+    if (! isOpen() || destination.hostOrder == 0 || ! QAW::isPortNumber (port))
         return false;
 
     const auto target = socketAddress (destination.hostOrder, port);

@@ -1,7 +1,12 @@
 #include "platform/UserFolders.h"
 
+#include "untrusted/UntrustedFile.h"
+#include "untrusted/UntrustedName.h"
+
+#include <algorithm>
 #include <cerrno>
 #include <cstdlib>
+#include <string_view>
 #include <sys/stat.h>
 #include <pwd.h>
 #include <unistd.h>
@@ -10,10 +15,12 @@ namespace platform
 {
 namespace
 {
+// The desktop's file holds a handful of short lines.
+constexpr juce::int64 maximumUserDirsFileBytes = 64 * 1024;
+
 juce::String environment (const char* name)
 {
-    const char* value = std::getenv (name);
-    return value != nullptr ? juce::String::fromUTF8 (value) : juce::String();
+    return QAW::environmentName (name).value_or (juce::String());
 }
 
 /** XDG asks that relative paths in these variables be ignored. */
@@ -22,15 +29,14 @@ juce::File absoluteFolderOrInvalid (const juce::String& path)
     return juce::File::isAbsolutePath (path) ? juce::File (path) : juce::File();
 }
 
-juce::File homeFolder()
+juce::String passwordEntryHome()
 {
-    auto home = environment ("HOME");
+    const auto* entry = getpwuid (getuid());
 
-    if (home.isEmpty())
-        if (const auto* entry = getpwuid (getuid()); entry != nullptr && entry->pw_dir != nullptr)
-            home = juce::String::fromUTF8 (entry->pw_dir);
+    if (entry == nullptr || entry->pw_dir == nullptr)
+        return {};
 
-    return absoluteFolderOrInvalid (home);
+    return QAW::nameFromBytes (entry->pw_dir).value_or (juce::String());
 }
 
 juce::File xdgFolder (const char* variable, const char* belowHome)
@@ -42,7 +48,8 @@ juce::File xdgFolder (const char* variable, const char* belowHome)
     return home != juce::File() ? home.getChildFile (belowHome) : juce::File();
 }
 
-/** Reads XDG_DOCUMENTS_DIR="$HOME/..." from user-dirs.dirs, the file desktop sessions keep. */
+/** Reads XDG_DOCUMENTS_DIR="$HOME/..." from user-dirs.dirs, the file desktop sessions keep. Each
+    line is taken on its own, so a line the program cannot read leaves the others usable. */
 juce::File documentsFromUserDirsFile()
 {
     const auto config = applicationDataFolder();
@@ -50,17 +57,31 @@ juce::File documentsFromUserDirsFile()
     if (config == juce::File())
         return {};
 
-    juce::StringArray lines;
-    config.getChildFile ("user-dirs.dirs").readLines (lines);
+    const auto bytes = QAW::readWholeFile (config.getChildFile ("user-dirs.dirs"), maximumUserDirsFileBytes);
 
-    for (auto line : lines)
+    if (! bytes.has_value())
+        return {};
+
+    const std::string_view all (static_cast<const char*> (bytes->getData()), bytes->getSize());
+    const std::string_view key = "XDG_DOCUMENTS_DIR=";
+
+    for (size_t start = 0; start < all.size();)
     {
-        line = line.trim();
+        const auto end = std::min (all.find ('\n', start), all.size());
+        const auto raw = all.substr (start, end - start);
+        start = end + 1;
 
-        if (! line.startsWith ("XDG_DOCUMENTS_DIR="))
+        const auto firstVisible = raw.find_first_not_of (" \t\r");
+
+        if (firstVisible == std::string_view::npos || raw.substr (firstVisible).rfind (key, 0) != 0)
             continue;
 
-        auto value = line.fromFirstOccurrenceOf ("=", false, false).trim().unquoted();
+        const auto line = QAW::nameFromBytes (raw);
+
+        if (! line.has_value())
+            return {};
+
+        auto value = line->fromFirstOccurrenceOf ("=", false, false).trim().unquoted();
 
         if (value.startsWith ("$HOME/"))
         {
@@ -74,6 +95,29 @@ juce::File documentsFromUserDirsFile()
     return {};
 }
 } // namespace
+
+juce::File homeFolder()
+{
+    // A HOME that is no name the program can use counts as none: the system's own record of the
+    // user's home then names it.
+    auto home = environment ("HOME");
+
+    if (home.isEmpty())
+        home = passwordEntryHome();
+
+    return absoluteFolderOrInvalid (home);
+}
+
+void replaceUnreadableHomeVariable()
+{
+    if (std::getenv ("HOME") == nullptr || QAW::environmentName ("HOME").has_value())
+        return;
+
+    if (const auto home = homeFolder(); home != juce::File())
+        ::setenv ("HOME", home.getFullPathName().toRawUTF8(), 1);
+    else
+        ::unsetenv ("HOME");
+}
 
 juce::File localApplicationDataFolder() { return xdgFolder ("XDG_DATA_HOME", ".local/share"); }
 

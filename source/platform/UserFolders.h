@@ -6,9 +6,21 @@ namespace platform
 {
 /** The user's folders, found the way desktop Linux defines them (XDG base and user
     directories). Each returns an invalid juce::File when the folder cannot be determined, so
-    callers never fall back to a path relative to the working directory.
+    callers never fall back to a path relative to the working directory. Every value from the
+    environment and from the desktop's user-dirs.dirs is taken only as a name the program can
+    use (QAW::nameFromBytes); that file only when it is a small regular file.
 
     Tests point these at temporary folders through the same environment variables. */
+
+/** The user's home: $HOME, else the system's record of the user. A variable whose bytes are no
+    name the program can use (see QAW::nameFromBytes) counts as missing. */
+[[nodiscard]] juce::File homeFolder();
+
+/** Makes the process's HOME usable by the framework, which reads it without looking at its
+    bytes: a HOME that is no usable name is replaced by homeFolder(), or removed when there is
+    none. For the standalone program only, before the framework starts and before any thread:
+    it changes the process's environment. */
+void replaceUnreadableHomeVariable();
 
 /** Per-user data that stays on this machine: $XDG_DATA_HOME, else ~/.local/share. */
 [[nodiscard]] juce::File localApplicationDataFolder();

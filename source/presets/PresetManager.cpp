@@ -1,6 +1,7 @@
 #include "presets/PresetManager.h"
 
 #include "link/DeviceTreeIdentifiers.h"
+#include "platform/FolderListing.h"
 #include "platform/UserFolders.h"
 #include "presets/PresetFileReading.h"
 #include "presets/PresetState.h"
@@ -81,11 +82,10 @@ juce::StringArray PresetManager::allPresets() const
     if (presetFolder == juce::File() || ! presetFolder.isDirectory())
         return names;
 
-    // Links to folders are followed, but never round in a circle.
-    for (const auto& file : presetFolder.findChildFiles (juce::File::findFiles, true, "*." + extension,
-                                                         juce::File::FollowSymlinks::noCycles))
+    // Not the framework's directory iterator: see platform::filesBelow.
+    for (const auto& path : platform::filesBelow (presetFolder, "." + extension))
     {
-        const auto name = file.getRelativePathFrom (presetFolder).dropLastCharacters (extension.length() + 1);
+        const auto name = path.dropLastCharacters (extension.length() + 1);
 
         // Only names that loading accepts; a hidden ".fxb" would otherwise show as a blank item.
         if (isSafePresetName (name))

@@ -1,5 +1,11 @@
 #include "presets/PresetPanel.h"
 
+#include <memory>
+#include <string_view>
+#include <unordered_map>
+#include <utility>
+#include <vector>
+
 namespace Gui
 {
 namespace
@@ -76,38 +82,79 @@ void PresetPanel::showPresets (const juce::StringArray& names)
     selectCurrentPreset();
 }
 
+namespace
+{
+/** One level of the drop-down: its folders in the order the list first names them, then its
+    presets in list order. Names are views into the list's own text, which outlives the level;
+    they become the menu's text only once, as the menu is filled. */
+struct MenuLevel
+{
+    MenuLevel& folder (std::string_view name)
+    {
+        auto& found = folderIndex[name];
+
+        if (found == nullptr)
+        {
+            folders.push_back ({ name, std::make_unique<MenuLevel>() });
+            found = folders.back().second.get();
+        }
+
+        return *found;
+    }
+
+    void fill (juce::PopupMenu& menu) const
+    {
+        for (const auto& [name, level] : folders)
+        {
+            juce::PopupMenu subMenu;
+            level->fill (subMenu);
+            menu.addSubMenu (textOf (name), std::move (subMenu));
+        }
+
+        for (const auto& [id, text] : items)
+            menu.addItem (id, textOf (text));
+    }
+
+    static juce::String textOf (std::string_view utf8)
+    {
+        return juce::String::fromUTF8 (utf8.data(), (int) utf8.size());
+    }
+
+    std::vector<std::pair<std::string_view, std::unique_ptr<MenuLevel>>> folders;
+    std::unordered_map<std::string_view, MenuLevel*> folderIndex;
+    std::vector<std::pair<int, std::string_view>> items;
+};
+} // namespace
+
 void PresetPanel::buildPresetMenu (juce::PopupMenu& menu, const juce::String& prefix)
 {
-    juce::StringArray foldersOnThisLevel;
-
-    for (const auto& name : presetNames)
-    {
-        if (! name.startsWith (prefix))
-            continue;
-
-        const auto rest = name.substring (prefix.length());
-
-        if (! rest.containsChar ('/'))
-            continue;
-
-        const auto folder = rest.upToFirstOccurrenceOf ("/", false, false);
-
-        if (foldersOnThisLevel.contains (folder))
-            continue;
-
-        foldersOnThisLevel.add (folder);
-        juce::PopupMenu subMenu;
-        buildPresetMenu (subMenu, prefix + folder + "/");
-        menu.addSubMenu (folder, subMenu);
-    }
+    // Every level is sorted out in one pass over the names, so the cost grows with the names'
+    // length, not with the number of names times the number of folders.
+    MenuLevel top;
+    const auto prefixBytes = prefix.getNumBytesAsUTF8();
 
     for (int index = 0; index < presetNames.size(); ++index)
     {
         const auto& name = presetNames[index];
 
-        if (name.startsWith (prefix) && ! name.substring (prefix.length()).containsChar ('/'))
-            menu.addItem (index + 1, name.substring (prefix.length()));
+        if (! name.startsWith (prefix))
+            continue;
+
+        // The list's own UTF-8; "/" is one byte there and never part of another character.
+        const std::string_view utf8 (name.toRawUTF8(), name.getNumBytesAsUTF8());
+        auto* level = &top;
+        auto part = prefixBytes;
+
+        for (auto slash = utf8.find ('/', part); slash != std::string_view::npos; slash = utf8.find ('/', part))
+        {
+            level = &level->folder (utf8.substr (part, slash - part));
+            part = slash + 1;
+        }
+
+        level->items.push_back ({ index + 1, utf8.substr (part) });
     }
+
+    top.fill (menu);
 }
 
 void PresetPanel::selectCurrentPreset()

@@ -1,6 +1,6 @@
 #include "untrusted/NumberText.h"
 
-#include "platform/PortNumber.h"
+#include "untrusted/PortNumber.h"
 #include "untrusted/UntrustedText.h"
 
 namespace QAW
@@ -9,7 +9,7 @@ namespace
 {
 std::optional<int> portFrom (long long number) noexcept
 {
-    if (platform::isPortNumber (number))
+    if (QAW::isPortNumber (number))
         return (int) number;
 
     return std::nullopt;

@@ -10,9 +10,17 @@ namespace QAW
 /** Files anyone may have written or swapped (presets from others, the window's settings file),
     read without trusting their size, their encoding or their XML. Any thread. */
 
-/** The whole content of a file that exists, is a file and is no larger than maximumBytes;
-    nothing when it cannot be read completely. The bytes are raw: a NUL byte is content. */
+/** The whole content of a regular file (links followed) no larger than maximumBytes; nothing
+    when it cannot be read completely. Nothing else is ever opened, and opening never waits: a
+    named pipe in a file's place would wait for a writer for ever, and a device such as
+    /dev/zero never ends. The bytes are raw: a NUL byte is content. */
 [[nodiscard]] std::optional<juce::MemoryBlock> readWholeFile (const juce::File& file, juce::int64 maximumBytes);
+
+/** Appends bytes to a regular file (links followed), creating it when there is none; false when
+    that cannot be done. As with readWholeFile, opening never waits and nothing but a regular
+    file is written: a named pipe in the file's place would otherwise hold the writer until
+    someone reads it. */
+bool appendToRegularFile (const juce::File& file, const void* bytes, size_t size);
 
 /** UTF-8 bytes as text; nothing when they are not valid UTF-8 (a leading byte-order mark is
     skipped). Decoding stops at the first NUL byte, as the framework's strings do. */

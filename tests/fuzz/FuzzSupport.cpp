@@ -9,6 +9,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <stdlib.h>
 #include <memory>
 
@@ -47,9 +48,12 @@ char scratchHome[] = "/dev/shm/orvalith-fuzz-home-XXXXXX";
 char scratchHomeOnDisk[] = "/tmp/orvalith-fuzz-home-XXXXXX";
 char* scratchHomePath = scratchHome;
 
+/** Not the framework's deleteRecursively: its directory iterator writes past its buffer on the
+    names some targets make. Links are removed, never followed. */
 void removeScratchHome()
 {
-    juce::File (scratchHomePath).deleteRecursively();
+    std::error_code ignored;
+    std::filesystem::remove_all (scratchHomePath, ignored);
 }
 } // namespace
 

@@ -2,6 +2,7 @@
 // datagrams, and the processor's own saved states and presets. Run it again after a format changes:
 //     fuzz_seed_maker tests/fuzz/corpus
 
+#include "FolderEntries.h"
 #include "FuzzSupport.h"
 
 #include "Pages.h"
@@ -144,6 +145,26 @@ void writePresets (SeedWriter& seeds)
         seeds.write (target, "older-with-header", withHeader);
     }
 }
+/** Preset folders: a library as a user keeps one, and one holding what an unpacked pack and
+    other programs may leave there. */
+void writeFolders (SeedWriter& seeds)
+{
+    using namespace FolderEntries;
+    std::string library;
+
+    for (const auto* path : { "A.fxb", "B.fxb", "Live/Hall.fxb", "Live/Room.fxb", "Studio/Old/X.fxb", "notes.txt" })
+        library += entry (file, path);
+
+    library += entry (folder, "Empty");
+    seeds.write ("folder_listing", "library", library);
+
+    const std::string overlongName = std::string ("a\xc0\x80") + std::string (200, 'x') + ".fxb";
+    const auto hostile = entry (file, "Hall.fxb") + entry (file, overlongName) + entry (file, "Live/" + overlongName)
+                       + entry (file, "Live/Room.fxb") + entry (linkToTop, "\x01") + entry (linkToTop, "\x02")
+                       + entry (linkToParent, "Live/up") + entry (linkToItself, "Live/here") + entry (namedPipe, "pipe.fxb")
+                       + entry (linkToDevice, "device.fxb") + entry (linkToNowhere, "gone.fxb");
+    seeds.write ("folder_listing", "hostile", hostile);
+}
 } // namespace
 
 int main (int argc, char** argv)
@@ -165,6 +186,7 @@ int main (int argc, char** argv)
     writeDiscovery (seeds);
     writeHostStates (seeds);
     writePresets (seeds);
+    writeFolders (seeds);
 
     std::printf ("wrote %d seeds\n", seeds.written);
     return 0;

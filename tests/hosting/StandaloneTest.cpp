@@ -1,4 +1,7 @@
 #include "hosting/SpawnedProcess.h"
+#include "hosting/TopLevelWindows.h"
+#include "support/HostileFiles.h"
+#include "support/HostileText.h"
 #include "support/PluginExpectations.h"
 #include "support/MessagePump.h"
 
@@ -7,8 +10,11 @@
 
 #include <sys/wait.h>
 
+#include <algorithm>
 #include <csignal>
 #include <cstdlib>
+#include <filesystem>
+#include <functional>
 #include <stdexcept>
 
 namespace HostedTests
@@ -19,6 +25,10 @@ namespace
 {
 constexpr int startDeadlineMs = 60000;
 constexpr int quitDeadlineMs = 30000;
+// A program that answers its close quits within a moment; a job hung in the processor's pool
+// would hold the quit for the pool's 10 s of waiting, longer than this.
+constexpr int closeDeadlineMs = 8000;
+constexpr juce::uint32 closeRepeatMs = 1000;
 
 /** A fresh folder standing in for the user's home, so no settings from elsewhere leak in and
     none are left behind. */
@@ -30,7 +40,13 @@ struct ScopedHomeFolder
             throw std::runtime_error ("cannot create " + folder.getFullPathName().toStdString());
     }
 
-    ~ScopedHomeFolder() { folder.deleteRecursively(); }
+    /** Not the framework's deleteRecursively: its directory iterator writes past its buffer on
+        the names some tests leave behind on purpose. Links are removed, never followed. */
+    ~ScopedHomeFolder()
+    {
+        std::error_code ignored;
+        std::filesystem::remove_all (folder.getFullPathName().toStdString(), ignored);
+    }
 
     ScopedHomeFolder (const ScopedHomeFolder&) = delete;
     ScopedHomeFolder& operator= (const ScopedHomeFolder&) = delete;
@@ -77,6 +93,140 @@ TEST (Standalone, ShowsItsWindowAndQuitsCleanlyOnInterrupt)
 
     const auto status = *program.waitStatus();
     EXPECT_TRUE (WIFEXITED (status) && WEXITSTATUS (status) == 0) << program.describeEnd();
+}
+
+/** A new user's home holding what no build of the program wrote, each fixture made by its raw
+    bytes; returns the paths of what it made. */
+using HomeFixture = std::function<std::vector<std::string> (const juce::File& home)>;
+
+TEST (Standalone, ShowsItsWindowAndClosesAtOnceWhateverItsUserFoldersHold)
+{
+    using namespace HostileFiles;
+    ASSERT_NE (std::getenv ("DISPLAY"), nullptr) << "the program needs an X display; run under xvfb-run";
+
+    const auto presetsOf = [] (const juce::File& home) { return home.getChildFile ("Documents").getChildFile (presetFolderBelowDocuments); };
+    const auto settingsOf = [] (const juce::File& home) { return pathOf (home.getChildFile (".config"), std::string (productName) + ".settings"); };
+
+    const struct
+    {
+        const char* what;
+        HomeFixture make;
+        int runMs; // time for the program's first search for its unit, which writes the log
+    } homes[] = {
+        { "names with overlong sequences, links in a loop, pipes for the window's settings and today's log, settings the framework's reader spins on",
+          [&] (const juce::File& home) -> std::vector<std::string>
+          {
+              const auto presets = presetsOf (home);
+              const auto logs = home.getChildFile (".local/share/Quillmar Audio Varnoskel/OVL");
+              presets.getChildFile ("Live").createDirectory();
+              home.getChildFile (".OVL").createDirectory();
+              logs.createDirectory();
+
+              std::vector<std::string> made { pathOf (presets, overlongPresetName()), pathOf (presets.getChildFile ("Live"), overlongPresetName()),
+                                              pathOf (presets, "a"), pathOf (presets, "b"), pathOf (home.getChildFile (".OVL"), "OVL.settings"),
+                                              pathOf (logs, todaysLogName()), settingsOf (home), pathOf (home.getChildFile (".config"), "user-dirs.dirs") };
+              writeBytes (made[0], "<OVL/>");
+              writeBytes (made[1], "<OVL/>");
+              makeLink ("/" + pathOf (presets), made[2]);
+              makeLink ("//" + pathOf (presets), made[3]);
+              makePipe (made[4]);
+              makePipe (made[5]);
+              writeBytes (made[6], "<PROPERTIES><VALUE name=\"x\"><?x?>t</VALUE></PROPERTIES>");
+              writeBytes (made[7], "XDG_DOCUMENTS_DIR=\"$HOME/" + overlong (100) + "\"\n");
+              return made;
+          },
+          3000 },
+        { "settings nested without end, user-dirs.dirs leading to an endless device",
+          [&] (const juce::File& home) -> std::vector<std::string>
+          {
+              std::vector<std::string> made { settingsOf (home), pathOf (home.getChildFile (".config"), "user-dirs.dirs") };
+              writeBytes (made[0], ("<PROPERTIES>" + HostileText::nestedElements (200000) + "</PROPERTIES>").toStdString());
+              makeLink ("/dev/zero", made[1]);
+              return made;
+          },
+          0 },
+        { "compressed binary settings, user-dirs.dirs a named pipe",
+          [&] (const juce::File& home) -> std::vector<std::string>
+          {
+              std::vector<std::string> made { settingsOf (home), pathOf (home.getChildFile (".config"), "user-dirs.dirs") };
+              juce::MemoryOutputStream bytes;
+              bytes.writeInt ((int) juce::ByteOrder::makeInt ('C', 'P', 'R', 'P'));
+              {
+                  juce::GZIPCompressorOutputStream packed (bytes, 9);
+                  packed.writeInt (1);
+                  const std::string block (1 << 20, 'a');
+                  for (int i = 0; i < 64; ++i)
+                      packed.write (block.data(), block.size());
+              }
+              writeBytes (made[0], std::string (static_cast<const char*> (bytes.getData()), bytes.getDataSize()));
+              makePipe (made[1]);
+              return made;
+          },
+          0 },
+    };
+
+    constexpr int windowWidth = 500; // the framework's helper windows of the same title are smaller
+
+    for (const auto& fixture : homes)
+    {
+        SCOPED_TRACE (fixture.what);
+        const ScopedHomeFolder home;
+        const auto presets = presetsOf (home.folder);
+        ASSERT_TRUE (presets.createDirectory());
+        ASSERT_TRUE (home.folder.getChildFile (".config").createDirectory());
+        const auto kept = pathOf (presets, "Kept.fxb");
+        writeBytes (kept, "<OVL presetName=\"Kept\"><PARAM id=\"2\" value=\"1\"/></OVL>");
+
+        const auto made = fixture.make (home.folder);
+        std::vector<std::string> before { describeEntry (kept) };
+
+        for (const auto& path : made)
+            before.push_back (describeEntry (path));
+
+        // A home as a desktop session hands it over: HOME, and no XDG folder variables.
+        SpawnedProcess program (ORVALITH_STANDALONE_PROGRAM,
+                                { "HOME=" + home.path(), "XDG_CONFIG_HOME=", "XDG_DATA_HOME=", "XDG_DOCUMENTS_DIR=" });
+
+        const auto shown = TestSupport::pumpUntil ([&] { return ! program.isRunning() || isWindowShown (productName, windowWidth); },
+                                                   startDeadlineMs);
+        ASSERT_TRUE (program.isRunning()) << program.describeEnd();
+        ASSERT_TRUE (shown) << "no window titled " << productName << " appeared";
+
+        TestSupport::pumpFor (fixture.runMs);
+
+        // Closed as a user closes it: the program answers at once, however busy its threads are.
+        // A request in the very first moments after the window appears is now and then lost
+        // (the program idles with its window open), so the user's click is repeated, as a user
+        // would; a program whose message thread hangs answers none of them.
+        auto lastAsked = juce::Time::getMillisecondCounter();
+        ASSERT_TRUE (askWindowToClose (productName, windowWidth));
+        ASSERT_TRUE (TestSupport::pumpUntil ([&]
+                                             {
+                                                 if (! program.isRunning())
+                                                     return true;
+
+                                                 if (juce::Time::getMillisecondCounter() - lastAsked > closeRepeatMs)
+                                                 {
+                                                     askWindowToClose (productName, windowWidth);
+                                                     lastAsked = juce::Time::getMillisecondCounter();
+                                                 }
+
+                                                 return false;
+                                             },
+                                             closeDeadlineMs))
+            << "still running after its window was asked to close";
+        const auto status = *program.waitStatus();
+        EXPECT_TRUE (WIFEXITED (status) && WEXITSTATUS (status) == 0) << program.describeEnd();
+
+        // What was there is still there: in its place, or set aside beside it.
+        EXPECT_EQ (describeEntry (kept), before[0]);
+
+        for (size_t i = 0; i < made.size(); ++i)
+        {
+            const auto found = describeEntryOrSetAside (made[i]);
+            EXPECT_NE (std::find (found.begin(), found.end(), before[i + 1]), found.end()) << made[i];
+        }
+    }
 }
 } // namespace
 } // namespace HostedTests

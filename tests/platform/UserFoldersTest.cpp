@@ -1,5 +1,11 @@
 #include <gtest/gtest.h>
 
+#include <pwd.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <fstream>
+
 #include "platform/UserFolders.h"
 #include "support/ScopedEnvironment.h"
 
@@ -35,4 +41,47 @@ TEST (UserFolders, FollowTheXdgVariablesThenTheHomeFolder)
     // Relative values are not folders by XDG's rules; they must not become working-directory paths.
     env.set ("XDG_DATA_HOME", "relative/data");
     EXPECT_EQ (platform::localApplicationDataFolder(), home.getChildFile (".local/share"));
+}
+
+TEST (UserFolders, TakeOnlyNamesThatAreTextAndLinesOfUserDirsOneByOne)
+{
+    TemporaryFolder temp;
+    ScopedEnvironment env;
+    const auto home = temp.get();
+    const std::string overlongR = "\xc1\xb2";
+    const auto* entry = getpwuid (getuid());
+    ASSERT_NE (entry, nullptr);
+    const juce::File systemsHome (juce::String::fromUTF8 (entry->pw_dir));
+
+    env.set ("HOME", home.getFullPathName());
+    env.unset ("XDG_DOCUMENTS_DIR");
+    env.setBytes ("XDG_DATA_HOME", home.getFullPathName().toStdString() + "/" + overlongR);
+    env.setBytes ("XDG_CONFIG_HOME", home.getFullPathName().toStdString() + "/c\xff");
+    EXPECT_EQ (platform::localApplicationDataFolder(), home.getChildFile (".local/share"));
+    EXPECT_EQ (platform::applicationDataFolder(), home.getChildFile (".config"));
+
+    // A line that is no text does not spoil the others; the documents line itself must be text.
+    env.unset ("XDG_CONFIG_HOME");
+    home.getChildFile (".config").createDirectory();
+    const auto userDirs = home.getChildFile (".config/user-dirs.dirs").getFullPathName().toStdString();
+    std::ofstream (userDirs) << "XDG_MUSIC_DIR=\"$HOME/M" << overlongR << "\"\n  XDG_DOCUMENTS_DIR=\"$HOME/Papers\"\r\n";
+    EXPECT_EQ (platform::documentsFolder(), home.getChildFile ("Papers"));
+
+    std::ofstream (userDirs) << "XDG_DOCUMENTS_DIR=\"$HOME/" << overlongR << "\"\n";
+    EXPECT_EQ (platform::documentsFolder(), home.getChildFile ("Documents"));
+
+    env.setBytes ("XDG_DOCUMENTS_DIR", "/" + overlongR);
+    EXPECT_EQ (platform::documentsFolder(), home.getChildFile ("Documents"));
+
+    // A HOME that is no text counts as none: the system's record names the home. The framework
+    // reads HOME itself, so the standalone program puts that one in its place.
+    env.setBytes ("HOME", home.getFullPathName().toStdString() + "/" + overlongR);
+    EXPECT_EQ (platform::homeFolder(), systemsHome);
+
+    platform::replaceUnreadableHomeVariable();
+    EXPECT_STREQ (std::getenv ("HOME"), entry->pw_dir);
+
+    env.set ("HOME", home.getFullPathName());
+    platform::replaceUnreadableHomeVariable();
+    EXPECT_EQ (juce::String (std::getenv ("HOME")), home.getFullPathName()) << "a usable HOME stays";
 }

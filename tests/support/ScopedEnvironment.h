@@ -5,6 +5,7 @@
 #include <juce_core/juce_core.h>
 
 #include <cstdlib>
+#include <filesystem>
 #include <map>
 #include <optional>
 #include <stdexcept>
@@ -37,6 +38,13 @@ public:
         ::setenv (name.c_str(), value.toRawUTF8(), 1);
     }
 
+    /** A value as raw bytes, which need not be text at all. */
+    void setBytes (const std::string& name, const std::string& bytes)
+    {
+        remember (name);
+        ::setenv (name.c_str(), bytes.c_str(), 1);
+    }
+
     void unset (const std::string& name)
     {
         remember (name);
@@ -62,7 +70,14 @@ class TemporaryFolder
 public:
     TemporaryFolder() : folder (makeUniqueFolder()) {}
 
-    ~TemporaryFolder() { folder.deleteRecursively(); }
+    /** Not the framework's deleteRecursively: its directory iterator writes past its buffer on
+        names that are not canonical UTF-8, which some tests leave behind on purpose. Links are
+        removed, never followed. */
+    ~TemporaryFolder()
+    {
+        std::error_code ignored;
+        std::filesystem::remove_all (folder.getFullPathName().toStdString(), ignored);
+    }
 
     const juce::File& get() const noexcept { return folder; }
 

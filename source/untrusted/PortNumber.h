@@ -1,6 +1,6 @@
 #pragma once
 
-namespace platform
+namespace QAW
 {
 /** A TCP or UDP port a socket may talk to or listen on by number: 1 to 65535. Port 0, which
     asks the system to choose, is never a peer's port. Lock-free; any thread. */
@@ -8,4 +8,4 @@ namespace platform
 {
     return number >= 1 && number <= 65535;
 }
-} // namespace platform
+} // namespace QAW

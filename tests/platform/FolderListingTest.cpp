@@ -1,0 +1,112 @@
+#include <gtest/gtest.h>
+
+#include "platform/FolderListing.h"
+#include "support/ScopedEnvironment.h"
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <fstream>
+
+using TestSupport::TemporaryFolder;
+
+namespace
+{
+/** Makes an entry by its raw bytes below a folder: "name/" a folder, "name>target" a link,
+    "name|" a named pipe, anything else an empty file; folders on the way are made. */
+void make (const juce::File& root, const std::string& spec)
+{
+    const auto base = root.getFullPathName().toStdString() + "/";
+    const auto arrow = spec.find ('>');
+    const auto path = base + spec.substr (0, std::min (arrow, spec.find_last_not_of ("/|") + 1));
+
+    for (auto slash = path.find ('/', base.size()); slash != std::string::npos; slash = path.find ('/', slash + 1))
+        ::mkdir (path.substr (0, slash).c_str(), 0700);
+
+    if (arrow != std::string::npos)
+        ASSERT_EQ (::symlink (spec.substr (arrow + 1).c_str(), path.c_str()), 0) << spec;
+    else if (spec.back() == '/')
+        ASSERT_EQ (::mkdir (path.c_str(), 0700), 0) << spec;
+    else if (spec.back() == '|')
+        ASSERT_EQ (::mkfifo (path.c_str(), 0600), 0) << spec;
+    else
+        ASSERT_TRUE (std::ofstream (path).good()) << spec;
+}
+
+juce::String sorted (std::vector<juce::String> names)
+{
+    std::sort (names.begin(), names.end());
+    juce::StringArray all;
+
+    for (const auto& name : names)
+        all.add (name);
+
+    return all.joinIntoString ("|");
+}
+} // namespace
+
+TEST (FolderListing, LeavesOutNamesThatAreNoTextAndListsTheRest)
+{
+    TemporaryFolder temp;
+    const auto root = temp.get();
+
+    const std::string unusable[] = {
+        std::string ("a\xc0\x80") + std::string (200, 'x') + ".fxb", // overlong NUL
+        "\xc1\xb2.fxb",                                                // overlong "r"
+        "\xe0\x80\xaf.fxb",                                            // overlong "/"
+        "\xf0\x80\x80\xaf.fxb",                                        // overlong "/" in four bytes
+        "\xff.fxb", "\x80.fxb", "\xc3.fxb",                            // no UTF-8 at all
+        "\xf4\x90\x80\x80.fxb",                                        // past the last character
+    };
+
+    for (const auto& name : unusable)
+    {
+        make (root, name);
+        make (root, "Live/" + name);
+        make (root, name + "-folder/inside.fxb"); // a folder whose name is no text is not entered
+    }
+
+    for (const auto* name : { "Hall.fxb", "Live/Room.fxb", "Gr\xc3\xbc\xc3\x9f" "e.fxb", "\xe2\x82\xac/x.fxb", ".hidden/h.fxb",
+                              "notes.txt", "Upper.FXB", "folder.fxb/", "pipe.fxb|", "dangling.fxb>nowhere" })
+        make (root, name);
+
+    EXPECT_EQ (sorted (platform::filesBelow (root, ".fxb")),
+               juce::String::fromUTF8 (".hidden/h.fxb|Gr\xc3\xbc\xc3\x9f" "e.fxb|Hall.fxb|Live/Room.fxb|\xe2\x82\xac/x.fxb"));
+
+    juce::StringArray top;
+
+    for (const auto& entry : platform::listFolder (root))
+        top.add (entry.name + (entry.kind == platform::EntryKind::folder ? "/" : entry.kind == platform::EntryKind::other ? "?" : ""));
+
+    EXPECT_EQ (top.joinIntoString ("|"),
+               juce::String::fromUTF8 (".hidden/|Gr\xc3\xbc\xc3\x9f" "e.fxb|Hall.fxb|Live/|Upper.FXB|dangling.fxb?|folder.fxb/|notes.txt|pipe.fxb?|\xe2\x82\xac/"));
+
+    EXPECT_TRUE (platform::filesBelow (root.getChildFile ("missing"), ".fxb").empty());
+    EXPECT_TRUE (platform::listFolder (root.getChildFile ("Hall.fxb")).empty());
+}
+
+TEST (FolderListing, ListsEachFolderOnceWhateverLinksLeadThere)
+{
+    TemporaryFolder temp;
+    TemporaryFolder outside;
+    const auto root = temp.get().getChildFile ("Presets");
+    const auto rootPath = root.getFullPathName().toStdString();
+    ASSERT_TRUE (root.createDirectory());
+
+    make (outside.get(), "Shared.fxb");
+
+    for (const auto& spec : std::vector<std::string> {
+             "A.fxb", "Live/Hall.fxb", "Live/Deep/Room.fxb",
+             // Loops whose paths differ in spelling only, and a loop from deep inside.
+             "a>/" + rootPath, "b>//" + rootPath, "Live/Deep/up>../..",
+             // A real folder and a link to it that comes first by name.
+             "0-first-by-name>Live",
+             // A folder reached only through links, from two places.
+             "Elsewhere>" + outside.get().getFullPathName().toStdString(),
+             "Live/Again>" + outside.get().getFullPathName().toStdString(),
+         })
+        make (root, spec);
+
+    EXPECT_EQ (sorted (platform::filesBelow (root, ".fxb")), "A.fxb|Elsewhere/Shared.fxb|Live/Deep/Room.fxb|Live/Hall.fxb");
+}

@@ -1,0 +1,233 @@
+// What a new user's home may hold that no build of the program wrote: preset packs from the
+// internet, links, special files, a damaged settings file, odd bytes in the environment. Each
+// case is a small fixture; in each, a whole session (processor, preset list and strip, window,
+// a log line, the standalone program's settings) must come and go in time, and leave what the
+// program saved and what the user put there as it was.
+
+#include <gtest/gtest.h>
+
+#include "editor/WrappedOVLEditor.h"
+#include "link/LogWriter.h"
+#include "platform/UserFolders.h"
+#include "presets/PresetPanel.h"
+#include "processor/PluginProcessor.h"
+#include "standalone/StandaloneSettingsFile.h"
+#include "support/HostileFiles.h"
+#include "support/HostileText.h"
+#include "support/ScopedEnvironment.h"
+#include "support/Watchdog.h"
+
+#include <algorithm>
+#include <functional>
+
+namespace
+{
+using namespace HostileFiles;
+using TestSupport::ScopedEnvironment;
+using TestSupport::TemporaryFolder;
+
+void makeFolders (const juce::File& folder)
+{
+    ASSERT_TRUE (folder.createDirectory()) << folder.getFullPathName();
+}
+
+/** A new user's home as the desktop session hands it over: HOME and nothing else, so the
+    program finds every folder below it as on a user's machine. */
+class NewUsersHome
+{
+public:
+    NewUsersHome()
+    {
+        environment.set ("HOME", home().getFullPathName());
+
+        for (const auto* variable : { "XDG_DATA_HOME", "XDG_CONFIG_HOME", "XDG_DOCUMENTS_DIR" })
+            environment.unset (variable);
+
+        makeFolders (presets());
+        makeFolders (config());
+    }
+
+    juce::File home() const { return temporary.get(); }
+    juce::File config() const { return home().getChildFile (".config"); }
+    juce::File presets() const { return home().getChildFile ("Documents/Quillmar Audio Varnoskel/Orvalith/Presets"); }
+    juce::File logs() const { return home().getChildFile (".local/share/Quillmar Audio Varnoskel"); }
+    juce::File windowSettings() const { return WrappedOVLEditor::settingsOptions().getDefaultFile(); }
+    juce::File standaloneSettings() const { return StandaloneProgram::settingsFile(); }
+
+    ScopedEnvironment environment;
+
+private:
+    TemporaryFolder temporary;
+};
+
+const std::string keptPreset = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\r\n\r\n"
+                               "<OVL presetName=\"Kept\">\r\n  <PARAM id=\"2\" value=\"123.0\"/>\r\n</OVL>\r\n";
+
+struct Fixture
+{
+    const char* what;
+    /** Makes the fixture in the home; returns the paths of what it made, which must stay. */
+    std::function<std::vector<std::string> (NewUsersHome&)> make;
+};
+
+std::vector<Fixture> fixtures()
+{
+    const auto overlongPresetName = HostileFiles::overlongPresetName();
+    const auto userDirs = [] (NewUsersHome& h) { return pathOf (h.config(), "user-dirs.dirs"); };
+
+    return {
+        { "a preset name with an overlong sequence at the top of the preset folder",
+          [=] (NewUsersHome& h) -> std::vector<std::string>
+          {
+              const auto path = pathOf (h.presets(), overlongPresetName);
+              writeBytes (path, keptPreset);
+              return { path };
+          } },
+        { "a preset name with an overlong sequence in a sub-folder",
+          [=] (NewUsersHome& h) -> std::vector<std::string>
+          {
+              makeFolders (h.presets().getChildFile ("Live"));
+              const auto path = pathOf (h.presets().getChildFile ("Live"), overlongPresetName);
+              writeBytes (path, keptPreset);
+              return { path };
+          } },
+        { "two links back to the preset folder, spelt so that their paths differ",
+          [] (NewUsersHome& h) -> std::vector<std::string>
+          {
+              for (const auto* name : { "a", "b" })
+                  makeLink ("/" + pathOf (h.presets()), pathOf (h.presets(), name));
+
+              return { pathOf (h.presets(), "a"), pathOf (h.presets(), "b") };
+          } },
+        { "the window's settings file is a named pipe",
+          [] (NewUsersHome& h) -> std::vector<std::string>
+          {
+              makeFolders (h.windowSettings().getParentDirectory());
+              makePipe (pathOf (h.windowSettings()));
+              return { pathOf (h.windowSettings()) };
+          } },
+        { "user-dirs.dirs is a named pipe",
+          [=] (NewUsersHome& h) -> std::vector<std::string>
+          {
+              makePipe (userDirs (h));
+              return { userDirs (h) };
+          } },
+        { "user-dirs.dirs leads to an endless device",
+          [=] (NewUsersHome& h) -> std::vector<std::string>
+          {
+              makeLink ("/dev/zero", userDirs (h));
+              return { userDirs (h) };
+          } },
+        { "user-dirs.dirs names the documents with overlong sequences",
+          [=] (NewUsersHome& h) -> std::vector<std::string>
+          {
+              writeBytes (userDirs (h), "XDG_DOCUMENTS_DIR=\"$HOME/" + overlong (100) + "\"\n");
+              return { userDirs (h) };
+          } },
+        { "today's log file is a named pipe",
+          [] (NewUsersHome& h) -> std::vector<std::string>
+          {
+              makeFolders (h.logs().getChildFile ("OVL"));
+              makePipe (pathOf (h.logs().getChildFile ("OVL"), todaysLogName()));
+              return { pathOf (h.logs().getChildFile ("OVL"), todaysLogName()) };
+          } },
+        { "the XDG folder variables hold overlong sequences",
+          [] (NewUsersHome& h) -> std::vector<std::string>
+          {
+              for (const auto* variable : { "XDG_DATA_HOME", "XDG_CONFIG_HOME", "XDG_DOCUMENTS_DIR" })
+                  h.environment.setBytes (variable, pathOf (h.home()) + "/" + overlong (100));
+
+              return {};
+          } },
+        { "the standalone program's settings nest elements without end",
+          [] (NewUsersHome& h) -> std::vector<std::string>
+          {
+              const auto path = pathOf (h.standaloneSettings());
+              writeBytes (path, ("<PROPERTIES>" + HostileText::nestedElements (200000) + "</PROPERTIES>").toStdString());
+              return { path };
+          } },
+        { "the standalone program's settings hold a processing instruction the framework's reader spins on",
+          [] (NewUsersHome& h) -> std::vector<std::string>
+          {
+              const auto path = pathOf (h.standaloneSettings());
+              writeBytes (path, "<PROPERTIES><VALUE name=\"x\"><?x?>t</VALUE></PROPERTIES>");
+              return { path };
+          } },
+        { "the standalone program's settings are a compressed binary file",
+          [] (NewUsersHome& h) -> std::vector<std::string>
+          {
+              // One value of sixteen megabytes, from a file of a few kilobytes.
+              juce::MemoryOutputStream bytes;
+              bytes.writeInt ((int) juce::ByteOrder::makeInt ('C', 'P', 'R', 'P'));
+              {
+                  juce::GZIPCompressorOutputStream packed (bytes, 9);
+                  packed.writeInt (1);
+                  packed.writeString ("filterState");
+                  const std::string block (1 << 20, 'a');
+                  for (int i = 0; i < 16; ++i)
+                      packed.write (block.data(), block.size());
+                  packed.writeByte (0);
+              }
+
+              const auto path = pathOf (h.standaloneSettings());
+              writeBytes (path, std::string (static_cast<const char*> (bytes.getData()), bytes.getDataSize()));
+              return { path };
+          } },
+    };
+}
+
+void runSession (NewUsersHome& home, juce::StringArray& listedPresets, float& keptValue)
+{
+    QAW::PluginProcessor processor;
+    auto& presets = processor.getPresetManager();
+
+    listedPresets = presets.allPresets();
+    { Gui::PresetPanel strip (presets); }
+    { WrappedOVLEditor window (processor); }
+    writeLog (1, "a line", "x.cpp", 1, "OVL");
+
+    StandaloneProgram::setAsideUnreadableSettings();
+    juce::PropertiesFile standalone (home.standaloneSettings(), juce::PropertiesFile::Options());
+    EXPECT_TRUE (standalone.getAllProperties().size() == 0) << "the standalone program starts from its defaults";
+
+    keptValue = -1.0f;
+    if (presets.loadPreset ("Kept"))
+        keptValue = processor.apvts.getRawParameterValue ("2")->load();
+}
+} // namespace
+
+TEST (HostileFileSystem, EachFixtureLeavesASessionWorkingAndEverythingSavedAsItWas)
+{
+    for (const auto& fixture : fixtures())
+    {
+        SCOPED_TRACE (fixture.what);
+        NewUsersHome home;
+        const auto kept = pathOf (home.presets(), "Kept.fxb");
+        writeBytes (kept, keptPreset);
+
+        const auto made = fixture.make (home);
+        std::vector<std::string> before;
+
+        for (const auto& path : made)
+            before.push_back (describeEntry (path));
+
+        juce::StringArray listed;
+        float keptValue = 0.0f;
+
+        {
+            TestSupport::Watchdog watchdog (fixture.what, 30000);
+            runSession (home, listed, keptValue);
+        }
+
+        EXPECT_TRUE (listed.contains ("Kept")) << listed.joinIntoString ("|");
+        EXPECT_EQ (keptValue, 123.0f);
+        EXPECT_EQ (describeEntry (kept), "file " + keptPreset);
+
+        // What the user put there is still there: where it was, or set aside beside it.
+        for (size_t i = 0; i < made.size(); ++i)
+        {
+            const auto found = describeEntryOrSetAside (made[i]);
+            EXPECT_NE (std::find (found.begin(), found.end(), before[i]), found.end()) << made[i];
+        }
+    }
+}

@@ -1,0 +1,70 @@
+#include <gtest/gtest.h>
+
+#include "support/HostileFiles.h"
+#include "support/ScopedEnvironment.h"
+#include "untrusted/UntrustedPropertiesFile.h"
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+
+using TestSupport::TemporaryFolder;
+
+using HostileFiles::bytesOf;
+using HostileFiles::pathOf;
+
+TEST (UntrustedPropertiesFiles, WhatTheFrameworkCannotReadIsMovedAsideAndKept)
+{
+    TemporaryFolder temp;
+    const auto file = temp.get().getChildFile ("OVL.settings");
+    const std::string sound = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<PROPERTIES>\n  <VALUE name=\"scaleFactor\" val=\"0.5\"/>\n"
+                       "  <VALUE name=\"audioSetup\">\n    <DEVICESETUP deviceType=\"ALSA\"/>\n  </VALUE>\n</PROPERTIES>\n";
+    juce::String manyValues = "<PROPERTIES>";
+
+    for (int i = 0; i < 65; ++i)
+        manyValues << "<VALUE name=\"v" << i << "\" val=\"1\"/>";
+
+    EXPECT_EQ (QAW::setAsideUnreadablePropertiesFile (file, 1024), QAW::PropertiesFileCheck::absent);
+
+    ASSERT_TRUE (file.replaceWithData (sound.data(), sound.size()));
+    EXPECT_EQ (QAW::setAsideUnreadablePropertiesFile (file, 1024), QAW::PropertiesFileCheck::readable);
+    EXPECT_EQ (bytesOf (pathOf (file)), sound);
+
+    const struct
+    {
+        const char* what;
+        std::string bytes;
+    } unreadable[] = {
+        { "larger than the limit", sound + std::string (1024, ' ') },
+        { "another root", "<OTHER/>" },
+        { "the binary layout", std::string ("PROP\0\0\0\1", 8) },
+        { "too many values", (manyValues + "</PROPERTIES>").toStdString() },
+        { "a value with more than its name and text", "<PROPERTIES><VALUE name=\"a\" val=\"1\" x=\"2\"/></PROPERTIES>" },
+        { "a value that is XML the framework cannot read again",
+          "<PROPERTIES><VALUE name=\"a\" val=\"&lt;a&gt;&lt;?x?&gt;t&lt;/a&gt;\"/></PROPERTIES>" },
+        { "not UTF-8", "<PROPERTIES><VALUE name=\"\xc1\xb2\" val=\"1\"/></PROPERTIES>" },
+    };
+
+    for (const auto& c : unreadable)
+    {
+        SCOPED_TRACE (c.what);
+        ASSERT_TRUE (file.replaceWithData (c.bytes.data(), c.bytes.size()));
+        temp.get().getChildFile ("OVL.settings.unreadable").deleteFile();
+
+        EXPECT_EQ (QAW::setAsideUnreadablePropertiesFile (file, 1024), QAW::PropertiesFileCheck::setAside);
+        EXPECT_FALSE (file.exists());
+        EXPECT_EQ (bytesOf (pathOf (temp.get().getChildFile ("OVL.settings.unreadable"))), c.bytes);
+    }
+
+    // Nothing set aside earlier is replaced; nor is anything else than a file left in place.
+    ASSERT_EQ (::mkfifo (pathOf (file).c_str(), 0600), 0);
+    EXPECT_EQ (QAW::setAsideUnreadablePropertiesFile (file, 1024), QAW::PropertiesFileCheck::setAside);
+    struct stat info {};
+    ASSERT_EQ (::lstat (pathOf (temp.get().getChildFile ("OVL.settings.unreadable-2")).c_str(), &info), 0);
+    EXPECT_TRUE (S_ISFIFO (info.st_mode));
+    EXPECT_FALSE (file.exists());
+
+    ASSERT_EQ (::symlink ("nowhere", pathOf (file).c_str()), 0);
+    EXPECT_EQ (QAW::setAsideUnreadablePropertiesFile (file, 1024), QAW::PropertiesFileCheck::absent)
+        << "a link that leads nowhere is no file to the framework either";
+}
