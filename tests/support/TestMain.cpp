@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 #include <juce_events/juce_events.h>
 
+#include "support/LeftoverChildren.h"
 #include "support/PrivateNetwork.h"
 #include "support/ScopedEnvironment.h"
 
@@ -13,6 +14,7 @@ int main (int argc, char** argv)
     // First, while this is still the only thread: nothing a test binds can reach the machine's
     // real interfaces, and parallel test processes never share ports.
     simtest::enterPrivateNetwork();
+    TestSupport::adoptOrphansOfChildren();
 
     // Processors create folders below the user's documents and data folders; tests write into a
     // home of their own, never into the real one. Tests that need other folders set their own.
@@ -25,5 +27,9 @@ int main (int argc, char** argv)
 
     // Let posted closures that hold references die while the framework is still up.
     juce::MessageManager::getInstance()->runDispatchLoopUntil (10);
+
+    // A test that ended with a process of its own still running must not leave it to the
+    // machine (it would outlive the whole test run).
+    TestSupport::endLeftoverChildren();
     return result;
 }
