@@ -5,6 +5,7 @@
 #include "BenchmarkSupport.h"
 #include "link/DeviceTreeIdentifiers.h"
 #include "processor/PluginProcessor.h"
+#include "support/ScopedEnvironment.h"
 #include "support/VethPair.h"
 
 #include <unit_simulator/Unit.h>
@@ -326,9 +327,8 @@ int main (int argc, char** argv)
     juce::MessageManager::getInstance()->setCurrentThreadAsMessageThread();
     BenchmarkSupport::printMachine();
 
-    const auto scratch = juce::File::getSpecialLocation (juce::File::tempDirectory).getNonexistentChildFile ("connection-bench", "");
-    ::setenv ("XDG_DATA_HOME", scratch.getChildFile ("data").getFullPathName().toRawUTF8(), 1);
-    ::setenv ("XDG_CONFIG_HOME", scratch.getChildFile ("config").getFullPathName().toRawUTF8(), 1);
+    // Processors make their preset, settings and log folders in a home of the benchmark's own.
+    const TestSupport::ScopedUserFolders scratchHome;
     ::setenv ("QAW_DEVICE_HTTP_PORT", "8080", 1);
 
     bool ok = false;
@@ -352,6 +352,5 @@ int main (int argc, char** argv)
     }
 
     juce::MessageManager::getInstance()->runDispatchLoopUntil (10);
-    scratch.deleteRecursively();
     return ok ? 0 : 1;
 }

@@ -12,6 +12,7 @@
 #include "processor/PluginProcessor.h"
 #include "processor/UnitRig.h"
 #include "support/MinimalProcessor.h"
+#include "support/ScopedEnvironment.h"
 #include "support/UdpProbes.h"
 
 #include <unit_simulator/Unit.h>
@@ -195,6 +196,9 @@ int main()
         return 2;
 
     ::setenv (QAW::DeviceLinkSettings::httpPortVariable, juce::String (UnitRig::unitHttpPort).toRawUTF8(), 1);
+
+    // Processors make their preset, settings and log folders in a home of the benchmark's own.
+    const TestSupport::ScopedUserFolders scratchHome;
     juce::ScopedJuceInitialiser_GUI juceRunning;
     BenchmarkSupport::printMachine();
 

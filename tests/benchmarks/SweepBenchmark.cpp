@@ -5,6 +5,7 @@
 #include "link/DeviceTreeIdentifiers.h"
 #include "platform/NetworkInterfaces.h"
 #include "qaw_broadcast/Broadcast.h"
+#include "support/ScopedEnvironment.h"
 #include "support/VethPair.h"
 
 #include <unit_simulator/Unit.h>
@@ -100,12 +101,10 @@ int main()
     juce::MessageManager::getInstance()->setCurrentThreadAsMessageThread();
     BenchmarkSupport::printMachine();
 
-    // The log goes to a throw-away folder, not the user's.
-    const auto scratch = juce::File::getSpecialLocation (juce::File::tempDirectory).getNonexistentChildFile ("sweep-bench", "");
-    ::setenv ("XDG_DATA_HOME", scratch.getFullPathName().toRawUTF8(), 1);
+    // The log and the processors' folders go to a home of the benchmark's own, not the user's.
+    const TestSupport::ScopedUserFolders scratchHome;
 
     const auto ok = measure (1) && measure (3);
     juce::MessageManager::getInstance()->runDispatchLoopUntil (10);
-    scratch.deleteRecursively();
     return ok ? 0 : 1;
 }
