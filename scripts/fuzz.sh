@@ -41,6 +41,7 @@ max_len_of() {
         discovery_reply) echo 511 ;;                                    # the probe's buffer, less one byte
         preset_file|legacy_preset) echo 4194304 ;;                      # the preset file limit
         host_state) echo 4194313 ;;                                     # that much XML in a host state block
+        clap_state) echo 4198440 ;;                                     # a host state block and the bypass section
         *) echo "no input size known for fuzz target $1" >&2; return 1 ;;
     esac
 }
@@ -51,6 +52,7 @@ dictionary_of() {
         http_answer|device_info_answer|stream_info_answer) echo http ;;
         discovery_reply) echo discovery ;;
         host_state|preset_file) echo device_tree_xml ;;
+        clap_state) echo clap_state ;;
         legacy_preset) echo older_preset_xml ;;
         *) echo "no dictionary known for fuzz target $1" >&2; return 1 ;;
     esac
