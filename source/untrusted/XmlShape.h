@@ -27,14 +27,19 @@ inline constexpr int maximumXmlNames = 1024;
     a host state also carries the last texts of the unit's stream, 64 KiB each at most. */
 inline constexpr int maximumSavedXmlBytes = 4 * 1024 * 1024;
 
-/** True when the framework's XML reader can take text without harm: one document element, nested no deeper than maximumDepth, with no more
-    attributes on an element and no more different names than the limits above allow, no
-    document type (and so no entity definitions), no processing instruction but a leading XML
-    declaration, no entity reference but the five predefined ones and character references to
-    real characters (leading zeros allowed, up to the 8 hexadecimal or 12 decimal digits the
-    framework's reader takes), and no element that holds an attribute twice (the framework would
-    keep both copies, and what is shown would differ from what is saved) or any attribute the
-    framework would decode as bytes ("base64:" names).
+/** Elements are not bounded here: reading them costs time in proportion to their number, and a
+    host state holds one more for each unit the program met. A reader that makes each of them
+    into a tree bounds them itself (Service::maximumPresetElements). */
+
+/** True when the framework's XML reader can take text without harm: one document element,
+    nested no deeper than maximumDepth, with no more attributes on an element and no more
+    different names than the limits above allow, no document type (and so no entity
+    definitions), no processing instruction but a leading XML declaration, no entity reference
+    but the five predefined ones and character references to real characters (leading zeros
+    allowed, up to the 8 hexadecimal or 12 decimal digits the framework's reader takes), and no
+    element that holds an attribute twice (the framework would keep both copies, and what is
+    shown would differ from what is saved) or any attribute the framework would decode as bytes
+    ("base64:" names).
 
     Anything the check does not understand is refused. Only the text up to the end of the
     document element is looked at, as the reader ignores the rest. The check's time grows with
