@@ -39,7 +39,9 @@ max_len_of() {
         stream_datagram) echo 65507 ;;                                  # an IPv4 UDP datagram
         http_answer|device_info_answer|stream_info_answer) echo 262144 ;; # the HTTP client's answer limit
         discovery_reply) echo 511 ;;                                    # the probe's buffer, less one byte
-        host_state|preset_file|legacy_preset) echo 4194304 ;;            # the preset file limit; host states alike
+        preset_file|legacy_preset) echo 4194304 ;;                      # the preset file limit
+        host_state) echo 4194313 ;;                                     # that much XML in a host state block
+        clap_state) echo 4198440 ;;                                     # a host state block and the bypass section
         folder_listing) echo 4096 ;;                                    # the longest path the system takes
         *) echo "no input size known for fuzz target $1" >&2; return 1 ;;
     esac
@@ -51,6 +53,7 @@ dictionary_of() {
         http_answer|device_info_answer|stream_info_answer) echo http ;;
         discovery_reply) echo discovery ;;
         host_state|preset_file) echo device_tree_xml ;;
+        clap_state) echo clap_state ;;
         legacy_preset) echo older_preset_xml ;;
         folder_listing) echo folder_listing ;;
         *) echo "no dictionary known for fuzz target $1" >&2; return 1 ;;

@@ -18,6 +18,7 @@ set(ORVALITH_SHARED_SOURCES
     ${PROJECT_SOURCE_DIR}/source/untrusted/UntrustedName.cpp
     ${PROJECT_SOURCE_DIR}/source/untrusted/UntrustedPropertiesFile.cpp
     ${PROJECT_SOURCE_DIR}/source/untrusted/UntrustedText.cpp
+    ${PROJECT_SOURCE_DIR}/source/untrusted/XmlReader.cpp
     ${PROJECT_SOURCE_DIR}/source/untrusted/XmlShape.cpp
     ${PROJECT_SOURCE_DIR}/source/parameters/SafeParameters.cpp
     ${PROJECT_SOURCE_DIR}/source/link/DeviceTreeMirror.cpp

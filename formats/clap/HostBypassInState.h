@@ -1,5 +1,7 @@
 #pragma once
 
+#include "processor/HostStateBlock.h"
+
 #include <juce_core/juce_core.h>
 
 #include <cstddef>
@@ -12,6 +14,14 @@ namespace ClapLayer
     writes (an empty 64-bit word, a value tree "JUCEPrivateData" holding "Bypass", the tree's
     size as a 64-bit word and the text "JUCEPrivateData"). A session saved by either format
     restores the other, bypass included. */
+
+/** The largest section read: the framework's layout holds a few short properties. */
+inline constexpr std::size_t maximumSectionBytes = 4096;
+
+/** The largest saved state the host may hand back: the processor's largest, then the section
+    with its two words and its name. Anything larger is no state of this plug-in. */
+inline constexpr std::size_t maximumSavedStateBytes = (std::size_t) QAW::maximumHostStateBlockBytes + 2 * sizeof (juce::int64)
+                                                      + maximumSectionBytes + 15;
 
 /** The processor's state followed by the host's bypass. */
 [[nodiscard]] juce::MemoryBlock withHostBypass (const juce::MemoryBlock& processorState, bool bypassed);

@@ -29,8 +29,8 @@ struct ScopedAudioCall
 // The processor's buses are stereo; room for more keeps a future layout from overrunning.
 constexpr int maxChannels = 8;
 
-// No honest state comes near this; a stream that never ends must not exhaust memory.
-constexpr std::size_t maxStateBytes = 64u * 1024u * 1024u;
+// Nothing larger is a state of this plug-in; a stream that never ends must not exhaust memory.
+constexpr std::size_t maxStateBytes = maximumSavedStateBytes;
 
 template <typename Extension>
 const Extension* hostExtension (const clap_host_t& host, const char* id)

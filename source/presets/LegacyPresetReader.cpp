@@ -94,7 +94,8 @@ juce::ValueTree loadLegacyPreset (const juce::File& file, juce::ValueTree state)
     if (! fragment.has_value())
         return {};
 
-    const auto root = parseUntrustedXml (*fragment);
+    // The knobs' texts are read through leadingNumber once joined (see knobValueFrom).
+    const auto root = parseUntrustedXml (*fragment, { false, true, Service::maximumPresetElements });
 
     if (root == nullptr || ! root->getTagName().equalsIgnoreCase ("Root"))
         return {};

@@ -23,14 +23,6 @@ juce::File presetFolderBelowDocuments (const juce::String& company, const juce::
 
     return documents.getChildFile (company).getChildFile (product).getChildFile ("Presets");
 }
-
-void removeTextElements (juce::XmlElement& element)
-{
-    element.deleteAllTextElements();
-
-    for (auto* child : element.getChildIterator())
-        removeTextElements (*child);
-}
 } // namespace
 
 PresetManager::PresetManager (juce::AudioProcessorValueTreeState& state,
@@ -166,15 +158,21 @@ bool PresetManager::loadPreset (const juce::String& name)
 
 juce::ValueTree PresetManager::readPresetTree (const juce::File& file) const
 {
-    auto xml = QAW::parseUntrustedXmlFile (file, maximumPresetFileBytes);
+    // Text between elements means nothing in a preset; the values are read through
+    // QAW::leadingNumber when the state is merged, so a name that looks like a number stays one.
+    const auto xml = readPresetXml (file, { false, false });
+
+    // Another root is a file for the older layout's reader: no tree of it is needed here.
+    if (xml == nullptr || xml->getTagName() != parameterState.state.getType().toString())
+        return {};
 
     // Two children with one parameter's id: the parameter would show the first and a save
     // would write both. The program never writes such a file; it counts as corrupted.
-    if (xml == nullptr || QAW::hasRepeatedChildAttribute (*xml, "id"))
+    if (QAW::hasRepeatedChildAttribute (*xml, "id"))
         return {};
 
-    removeTextElements (*xml);
-    return juce::ValueTree::fromXml (*xml);
+    auto tree = juce::ValueTree::fromXml (*xml);
+    return holdsLittleForeignContent (tree, parameterState) ? tree : juce::ValueTree();
 }
 
 juce::ValueTree PresetManager::migrate (const juce::String& name, const juce::File& file)

@@ -2,6 +2,10 @@
 
 #include "link/DeviceTreeIdentifiers.h"
 #include "parameters/SafeParameters.h"
+#include "untrusted/NumberText.h"
+
+#include <set>
+#include <vector>
 
 namespace Service
 {
@@ -28,21 +32,43 @@ bool isNonAutomatableParameter (const juce::ValueTree& child, juce::AudioProcess
     return parameter != nullptr && ! parameter->isAutomatable();
 }
 
+/** Takes out every child that shouldGo names, in one pass: removed one at a time, each removal
+    would move every child behind it, and a file may hold a great many. */
+template <typename ShouldGo>
+void removeChildrenWhere (juce::ValueTree& tree, ShouldGo&& shouldGo)
+{
+    std::vector<juce::ValueTree> kept;
+    kept.reserve ((size_t) tree.getNumChildren());
+    bool anyGoes = false;
+
+    for (const auto& child : tree)
+    {
+        if (shouldGo (child))
+            anyGoes = true;
+        else
+            kept.push_back (child);
+    }
+
+    if (! anyGoes)
+        return;
+
+    tree.removeAllChildren (nullptr); // from the last one on, so nothing moves
+    for (auto& child : kept)
+        tree.appendChild (child, nullptr);
+}
+
 /** Every child of the type, not only the first: the device menu and the lookup of a chosen
     unit's serial read the first list of units, so a file's own list left in front of the live
     one would stand in for it, and a second list written out would carry the user's units into
     a file that people share. */
 void removeChildrenOfType (juce::ValueTree& tree, const juce::Identifier& type)
 {
-    for (int i = tree.getNumChildren(); --i >= 0;)
-        if (tree.getChild (i).hasType (type))
-            tree.removeChild (i, nullptr);
+    removeChildrenWhere (tree, [&type] (const juce::ValueTree& child) { return child.hasType (type); });
 }
 
 void removeRuntimeChildren (juce::ValueTree& tree)
 {
-    for (const auto& type : runtimeChildTypes())
-        removeChildrenOfType (tree, type);
+    removeChildrenWhere (tree, [] (const juce::ValueTree& child) { return runtimeChildTypes().contains (child.getType()); });
 }
 
 void stripManualOverrides (juce::ValueTree& tree)
@@ -53,14 +79,7 @@ void stripManualOverrides (juce::ValueTree& tree)
 
 void removeNonAutomatableParams (juce::ValueTree& tree, juce::AudioProcessorValueTreeState& parameterState)
 {
-    juce::Array<juce::ValueTree> doomed;
-
-    for (const auto& child : tree)
-        if (isNonAutomatableParameter (child, parameterState))
-            doomed.add (child);
-
-    for (const auto& child : doomed)
-        tree.removeChild (child, nullptr);
+    removeChildrenWhere (tree, [&] (const juce::ValueTree& child) { return isNonAutomatableParameter (child, parameterState); });
 }
 
 void keepNonAutomatableParams (juce::ValueTree& copy, const juce::ValueTree& live,
@@ -91,14 +110,100 @@ void clampParameterValues (juce::ValueTree& tree, juce::AudioProcessorValueTreeS
         if (parameter == nullptr || ! child.hasProperty (parameterValueProperty))
             continue;
 
+        // A file's value is text, read by the one reader that never overflows on an exponent.
         const auto stored = child.getProperty (parameterValueProperty);
-        const auto safe = (double) QAW::sanitiseParameterValue (*parameter, (double) stored);
+        const auto number = stored.isString() ? QAW::leadingNumber (stored.toString()) : (double) stored;
+        const auto safe = (double) QAW::sanitiseParameterValue (*parameter, number);
 
         if (! stored.isDouble() || (double) stored != safe)
             child.setProperty (parameterValueProperty, safe, nullptr);
     }
 }
+
+/** Every name the program gives a type or a property of its device tree. */
+const std::set<juce::String>& ownNames()
+{
+    static const auto names = []
+    {
+        std::set<juce::String> set;
+
+        for (const auto& id : runtimePropertyIds())
+            set.insert (id.toString());
+
+        for (const auto& id : runtimeChildTypes())
+            set.insert (id.toString());
+
+        for (const auto& id : { ids::BRIGHTNESS_SCREEN_LED, ids::LIMIT_FPS, ids::PLUGIN_SIZE, ids::COMP, ids::ARBITRATION_REASON,
+                                ids::SERIAL_ARRAY_ITEM, parameterType, parameterIdProperty, parameterValueProperty,
+                                juce::Identifier ("OVL"), juce::Identifier ("presetName"), juce::Identifier ("KnobResolution") })
+            set.insert (id.toString());
+
+        return set;
+    }();
+
+    return names;
+}
+
+struct ForeignContent
+{
+    std::set<juce::String> names;
+    int elements = 0;
+
+    bool isWithinLimits() const noexcept
+    {
+        return (int) names.size() <= maximumForeignPresetNames && elements <= maximumForeignPresetElements;
+    }
+};
+
+void noteForeignNames (const juce::ValueTree& tree, ForeignContent& foreign)
+{
+    const auto note = [&foreign] (const juce::Identifier& name)
+    {
+        if (ownNames().count (name.toString()) == 0)
+            foreign.names.insert (name.toString());
+    };
+
+    note (tree.getType());
+
+    for (int i = 0; i < tree.getNumProperties(); ++i)
+        note (tree.getPropertyName (i));
+}
+
+/** Every element below tree is foreign, each name that is not the program's too. */
+void noteForeignSubtree (const juce::ValueTree& tree, ForeignContent& foreign)
+{
+    for (const auto& child : tree)
+    {
+        if (! foreign.isWithinLimits())
+            return;
+
+        ++foreign.elements;
+        noteForeignNames (child, foreign);
+        noteForeignSubtree (child, foreign);
+    }
+}
 } // namespace
+
+bool holdsLittleForeignContent (const juce::ValueTree& tree, juce::AudioProcessorValueTreeState& parameterState)
+{
+    ForeignContent foreign;
+    noteForeignNames (tree, foreign);
+
+    // The root and the parameters' own elements are the program's; all else is foreign.
+    for (const auto& child : tree)
+    {
+        if (! foreign.isWithinLimits())
+            break;
+
+        noteForeignNames (child, foreign);
+        noteForeignSubtree (child, foreign);
+
+        if (parameterOf (child, parameterState) == nullptr)
+            ++foreign.elements;
+    }
+
+    return foreign.isWithinLimits();
+}
 
 const juce::Array<juce::Identifier>& runtimePropertyIds()
 {

@@ -17,6 +17,21 @@ namespace Service
     these types is taken out of a tree, as are the unit's per-knob override flags. */
 [[nodiscard]] const juce::Array<juce::Identifier>& runtimeChildTypes();
 
+/** What a preset may hold that the program never writes itself (the content of another build,
+    or made up): names of types and properties, and elements besides the root and the PARAM
+    elements of the program's parameters. It goes into the live state with the preset and from
+    there into every state saved afterwards, so it is bounded: with at most this much besides the
+    program's own, no element of the live state holds more attributes, no saved state more names
+    (QAW::maximumXmlAttributesPerElement, QAW::maximumXmlNames) and no saved preset more elements
+    (maximumPresetElements) than the readers take. Whatever is saved after a load thus loads
+    again. */
+inline constexpr int maximumForeignPresetNames = 128;
+inline constexpr int maximumForeignPresetElements = 4096;
+
+/** True when a tree read from a preset file holds no more foreign content than the limits
+    above; one that holds more was written by no build. */
+[[nodiscard]] bool holdsLittleForeignContent (const juce::ValueTree& tree, juce::AudioProcessorValueTreeState& parameterState);
+
 /** Takes the runtime part out of a copy of the device tree before it is written: runtime
     children and properties, the unit's per-knob override flags, and the parameters the host
     cannot automate (the colour edition belongs to the window, not to a sound). */

@@ -4,6 +4,7 @@
 #include "processor/DeviceSettingsFile.h"
 #include "processor/HostStateBlock.h"
 #include "parameters/SafeParameters.h"
+#include "untrusted/NumberText.h"
 #include "qaw_device_finder/DeviceFinder.h"
 
 // The host saves and restores each instance here, on a thread of its choosing. A save copies
@@ -61,7 +62,7 @@ void PluginProcessor::setStateInformation (const void* data, int sizeInBytes)
 
         if (auto* parameter = apvts.getParameter (id))
         {
-            const auto value = sanitiseParameterValue (*parameter, element->getDoubleAttribute ("value", 0.0));
+            const auto value = sanitiseParameterValue (*parameter, leadingNumber (element->getStringAttribute ("value")));
             parameter->setValueNotifyingHost (parameter->convertTo0to1 (value));
         }
     }

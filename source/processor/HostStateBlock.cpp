@@ -14,7 +14,8 @@ constexpr int headerBytes = 8;                     // the magic, then the text's
 
 std::unique_ptr<juce::XmlElement> xmlFromStateBlock (const void* data, int sizeInBytes)
 {
-    if (data == nullptr || sizeInBytes <= headerBytes || juce::ByteOrder::littleEndianInt (data) != xmlBlockMagic)
+    if (data == nullptr || sizeInBytes <= headerBytes || sizeInBytes > maximumHostStateBlockBytes
+        || juce::ByteOrder::littleEndianInt (data) != xmlBlockMagic)
         return nullptr;
 
     const auto declaredLength = (juce::int64) juce::ByteOrder::littleEndianInt (juce::addBytesToPointer (data, 4));
@@ -27,7 +28,8 @@ std::unique_ptr<juce::XmlElement> xmlFromStateBlock (const void* data, int sizeI
     if (length == 0 || ! isCanonicalUtf8 (text, (size_t) length))
         return nullptr;
 
-    auto xml = parseUntrustedXml (juce::String::fromUTF8 (text, length));
+    // Its numbers are read through leadingNumber, so a name that looks like one stays a name.
+    auto xml = parseUntrustedXml (juce::String::fromUTF8 (text, length), { false, false });
 
     // A parameter named twice would be restored from whichever element came last; the program
     // never writes such a state.

@@ -1,5 +1,6 @@
 #include "untrusted/UntrustedText.h"
 
+#include "untrusted/XmlReader.h"
 #include "untrusted/XmlShape.h"
 
 #include <cstring>
@@ -76,21 +77,6 @@ bool nestsTooDeep (const juce::String& text, int maximumDepth)
     return false;
 }
 
-bool holdsOverlongExponent (const juce::XmlElement& element)
-{
-    if (element.isTextElement())
-        return hasOverlongExponent (element.getText());
-
-    for (int i = 0; i < element.getNumAttributes(); ++i)
-        if (hasOverlongExponent (element.getAttributeValue (i)))
-            return true;
-
-    for (const auto* child : element.getChildIterator())
-        if (holdsOverlongExponent (*child))
-            return true;
-
-    return false;
-}
 } // namespace
 
 bool hasOverlongExponent (const juce::String& text)
@@ -164,17 +150,12 @@ juce::String textOfUntrustedBytes (const char* bytes, size_t size)
 
 std::unique_ptr<juce::XmlElement> parseUntrustedXml (const juce::String& text)
 {
-    if (! hasSafeXmlShape (text))
-        return nullptr;
+    return parseUntrustedXml (text, {});
+}
 
-    // Checked once parsed: entities in the text may spell the exponent's letter. The recursion
-    // here is bounded by the shape's depth.
-    auto xml = juce::parseXML (text);
-
-    if (xml != nullptr && holdsOverlongExponent (*xml))
-        return nullptr;
-
-    return xml;
+std::unique_ptr<juce::XmlElement> parseUntrustedXml (const juce::String& text, UntrustedXmlUse use)
+{
+    return readUntrustedXml (text, { maximumXmlDepth, use.maximumElements, true, use.keepsText, use.frameworkReadsNumbers }).element;
 }
 
 juce::var parseUntrustedJson (const juce::String& text)

@@ -4,22 +4,47 @@
 
 namespace QAW
 {
-/** Nested elements the readers of outside XML take at most. What this program writes nests
-    three deep (OVL, PARAM, MANUAL_OVERRIDE), the window's settings file two, an older preset two;
-    the framework's reader recurses once per level, so a file of tens of thousands of levels
-    would end the program. */
+/** What XML from outside may hold. Each limit lies well above what any build of this program
+    writes, and well below what makes reading it slow or deep.
+
+    Nested elements: what this program writes nests three deep (OVL, PARAM, MANUAL_OVERRIDE), the
+    window's settings file two, an older preset two; the framework's reader recurses once per
+    level, so a file of tens of thousands of levels would end the program. */
 inline constexpr int maximumXmlDepth = 64;
 
-/** True when the framework's XML reader can take text without harm: one document element,
-    nested no deeper than maximumDepth, with no document type (and so no entity definitions),
-    no processing instruction but a leading XML declaration, no entity reference but the five
-    predefined ones and character references to real characters, and no element that holds an
-    attribute twice (the framework would keep both copies, and what is shown would differ from
-    what is saved) or any attribute the framework would decode as bytes ("base64:" names).
+/** Attributes on one element. The device tree's root is the widest element the program writes:
+    its vocabulary of 66 names, the preset's name, the window's settings, and what a preset
+    brought along (see Service::maximumForeignPresetNames). The framework adds an attribute by
+    searching the element's list for its name, so each one costs as much as all before it. */
+inline constexpr int maximumXmlAttributesPerElement = 256;
 
-    Scans the text once, without recursion, following the reader's own rules closely enough
-    that the reader never nests deeper than this scan counted; anything the scan does not
-    understand is refused. Only the text up to the end of the document element is looked at,
-    as the reader ignores the rest. Any thread. */
+/** Different tag and attribute names in one text. The framework keeps every name it reads in one
+    sorted list for the whole process and moves the list's tail for each new one, so a text of
+    ever new names costs the square of their number. The program's own trees use under a hundred. */
+inline constexpr int maximumXmlNames = 1024;
+
+/** The largest XML text read from a saved state or a preset. The program writes a few kilobytes;
+    a host state also carries the last texts of the unit's stream, 64 KiB each at most. */
+inline constexpr int maximumSavedXmlBytes = 4 * 1024 * 1024;
+
+/** Elements are not bounded here: reading them costs time in proportion to their number, and a
+    host state holds one more for each unit the program met. A reader that makes each of them
+    into a tree bounds them itself (Service::maximumPresetElements). */
+
+/** True when the framework's XML reader can take text without harm: one document element,
+    nested no deeper than maximumDepth, with no more attributes on an element and no more
+    different names than the limits above allow, no document type (and so no entity
+    definitions), no processing instruction but a leading XML declaration, no entity reference
+    but the five predefined ones and character references to real characters (leading zeros
+    allowed, up to the 8 hexadecimal or 12 decimal digits the framework's reader takes), and no
+    element that holds an attribute twice (the framework would keep both copies, and what is
+    shown would differ from what is saved) or any attribute the framework would decode as bytes
+    ("base64:" names).
+
+    Anything the check does not understand is refused. Only the text up to the end of the
+    document element is looked at, as the reader ignores the rest. The check's time grows with
+    the text's length. The framework's own reader still spends time on the square of the entity
+    references in one attribute value (it measures the whole value for each): this program reads
+    outside XML through parseUntrustedXml, which does not. Any thread. */
 [[nodiscard]] bool hasSafeXmlShape (const juce::String& text, int maximumDepth = maximumXmlDepth);
 } // namespace QAW

@@ -5,6 +5,7 @@
 #include "FolderEntries.h"
 #include "FuzzSupport.h"
 
+#include "HostBypassInState.h"
 #include "Pages.h"
 #include "link/DeviceTreeIdentifiers.h"
 #include "processor/PluginProcessor.h"
@@ -117,6 +118,20 @@ void writeHostStates (SeedWriter& seeds)
     processor.getStateInformation (state);
     seeds.write ("host_state", "changed", state.getData(), state.getSize());
 }
+void writeClapStates (SeedWriter& seeds)
+{
+    QAW::PluginProcessor processor;
+    juce::MemoryBlock state;
+    processor.getStateInformation (state);
+
+    // What the CLAP plug-in saves, with the host's switch either way, and a state without it.
+    const auto bypassed = ClapLayer::withHostBypass (state, true);
+    const auto playing = ClapLayer::withHostBypass (state, false);
+    seeds.write ("clap_state", "bypassed", bypassed.getData(), bypassed.getSize());
+    seeds.write ("clap_state", "playing", playing.getData(), playing.getSize());
+    seeds.write ("clap_state", "without-bypass", state.getData(), state.getSize());
+}
+
 void writePresets (SeedWriter& seeds)
 {
     QAW::PluginProcessor processor;
@@ -185,6 +200,7 @@ int main (int argc, char** argv)
     writeStream (seeds);
     writeDiscovery (seeds);
     writeHostStates (seeds);
+    writeClapStates (seeds);
     writePresets (seeds);
     writeFolders (seeds);
 

@@ -46,6 +46,22 @@ juce::MemoryBlock sectionWithForgedChildCount()
     return out.getMemoryBlock();
 }
 
+/** A section holding the bypass, whose property count is spelt in the given bytes. */
+juce::MemoryBlock sectionWithCountBytes (std::initializer_list<unsigned char> countBytes)
+{
+    juce::MemoryOutputStream out;
+    out.writeString ("JUCEPrivateData");
+
+    for (const auto byte : countBytes)
+        out.writeByte ((char) byte);
+
+    out.writeString ("Bypass");
+    out.writeCompressedInt (1);
+    out.writeByte (2); // true
+    out.writeCompressedInt (0);
+    return out.getMemoryBlock();
+}
+
 juce::MemoryBlock sectionWith (const juce::var& bypass, int extraChildren = 0)
 {
     juce::ValueTree tree { "JUCEPrivateData" };
@@ -89,6 +105,10 @@ TEST (HostBypassInState, AStateThatDoesNotAddUpGoesWholeToTheProcessorAndSaysNot
         { "a tree with children", withSection (sectionWith (true, 2)), true },
         { "a bypass that is not a switch", withSection (sectionWith ("on")), true },
         { "a forged child count", withSection (sectionWithForgedChildCount()), true },
+        { "a count of the most negative number", withSection (sectionWithCountBytes ({ 0x84, 0, 0, 0, 0x80 })), true },
+        { "a negative count", withSection (sectionWithCountBytes ({ 0x81, 1 })), true },
+        { "a count of five bytes", withSection (sectionWithCountBytes ({ 0x05, 1, 0, 0, 0, 0 })), true },
+        { "a count cut short", withSection (sectionWithCountBytes ({ 0x02, 1 })), true },
     };
 
     for (const auto& c : cases)

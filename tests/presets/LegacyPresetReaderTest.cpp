@@ -5,6 +5,7 @@
 #include "processor/PluginProcessor.h"
 #include "support/HostileText.h"
 #include "support/ScopedEnvironment.h"
+#include "untrusted/XmlShape.h"
 
 #include <map>
 #include <optional>
@@ -72,6 +73,8 @@ TEST (LegacyPresetReader, MapsTheOlderKnobsAndRefusesEverythingElse)
         { "text around the fragment", bytes ("FXB header <Root><Knob0>1</Knob0></Root> trailer </Root>"), migrated ({ { "2", 255.0 } }) },
         { "NUL bytes before the fragment", bytes ("CcnK\0\0\0\x10 <Root><Knob0>1</Knob0></Root>"), migrated ({ { "2", 255.0 } }) },
         { "only the first fragment", bytes ("<Root><Knob0>1</Knob0></Root><Root><Knob1>1</Knob1></Root>"), migrated ({ { "2", 255.0 } }) },
+        { "names that look like long numbers", bytes ("<Root><Name>Take1e2023121415</Name><Knob0 by=\"1e2023121415\">0.5</Knob0></Root>"),
+          migrated ({ { "2", 127.5 } }) },
         { "no knob of the table", bytes ("<Root><Knob3>0.5</Knob3><Other>1</Other></Root>"), std::nullopt },
         { "markers in other case", bytes ("<root><Knob0>0.5</Knob0></root>"), std::nullopt },
         { "no closing marker", bytes ("<Root><Knob0>0.5</Knob0>"), std::nullopt },
@@ -114,6 +117,10 @@ TEST (LegacyPresetReader, RefusesAHostileFragmentAndReadsTheNextFile)
     } cases[] = {
         { "elements nested without end", "<Root><Knob0>1</Knob0>" + nestedElements (200000) + "</Root>" },
         { "an undefined entity holding a knob", "<Root>" + undefinedEntityHolding ("<Knob0>1</Knob0>") + "</Root>" },
+        { "more attributes on one element than any build writes",
+          "<Root><Knob0" + manyAttributes (QAW::maximumXmlAttributesPerElement + 1) + ">1</Knob0></Root>" },
+        { "more names than any build writes", "<Root><Knob0>1</Knob0>" + childrenOfOwnNames (QAW::maximumXmlNames) + "</Root>" },
+        { "more elements than any build writes", "<Root><Knob0>1</Knob0>" + repeated ("<c/>", Service::maximumPresetElements) + "</Root>" },
     };
 
     TestSupport::TemporaryFolder folder;

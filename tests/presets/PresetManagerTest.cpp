@@ -1,8 +1,10 @@
 #include "presets/PresetTestSupport.h"
 
 #include "link/DeviceTreeIdentifiers.h"
+#include "presets/PresetFileReading.h"
 #include "presets/PresetState.h"
 #include "support/HostileText.h"
+#include "untrusted/XmlShape.h"
 
 namespace PresetTests
 {
@@ -328,6 +330,16 @@ TEST_F (PresetManagerTest, RefusesHostileFilesAsCorruptedAndLoadsTheNextOne)
         { "an id twice in one element", "<OVL><PARAM id=\"2\" id=\"4\" value=\"200\"/></OVL>" },
         { "one parameter in two elements", "<OVL>" + preDelay + "<PARAM id=\"2\" value=\"10\"/></OVL>" },
         { "one parameter in elements of two kinds", "<OVL><OTHER id=\"2\" value=\"10\"/>" + preDelay + "</OVL>" },
+        // What no build writes, and what costs a reader or every later save the square of its size.
+        { "more attributes on one element than any build writes",
+          "<OVL>" + preDelay + "<PARAM id=\"3\"" + manyAttributes (QAW::maximumXmlAttributesPerElement) + "/></OVL>" },
+        { "more names than any build writes", "<OVL>" + preDelay + childrenOfOwnNames (QAW::maximumXmlNames) + "</OVL>" },
+        { "more names of its own than a preset carries",
+          "<OVL" + manyAttributes (Service::maximumForeignPresetNames + 1) + ">" + preDelay + "</OVL>" },
+        { "more elements than any build writes",
+          "<OVL>" + preDelay + repeated ("<PARAM/>", Service::maximumPresetElements) + "</OVL>" },
+        { "more elements of its own than a preset carries",
+          "<OVL>" + preDelay + repeated ("<Other/>", Service::maximumForeignPresetElements + 1) + "</OVL>" },
     };
 
     savePresets ({ "Kept" });
@@ -355,6 +367,106 @@ TEST_F (PresetManagerTest, RefusesHostileFilesAsCorruptedAndLoadsTheNextOne)
     const auto saved = readXml (folder().getChildFile ("Turned.fxb"));
     ASSERT_NE (saved, nullptr);
     EXPECT_EQ (saved->getChildByAttribute ("id", "2")->getDoubleAttribute ("value"), 100.0);
+}
+
+TEST_F (PresetManagerTest, NamesThatLookLikeNumbersComeBackFromPresetsAndHostStates)
+{
+    // Names are text: only the parameter values are ever read as numbers.
+    const juce::String names[] = {
+        "Take1e2023121415", "2023121415", "1.2.3", "e", "1e2023121415e2023121415",
+        juce::String::fromUTF8 ("Hall\xc3\xa9 3e1234567890 \xe2\x9c\x93"),
+        // The longest that saves: the file is written beside its place first, under the name with
+        // "_temp" and eight more characters, and a folder takes names of 255 bytes.
+        juce::String::repeatedString ("7", 238),
+    };
+
+    QAW::PluginProcessor restored;
+    liveTree().setProperty (ids::SERIAL, "77", nullptr);
+    float value = 1.0f;
+
+    for (const auto& name : names)
+    {
+        SCOPED_TRACE (name);
+        setKnob ("2", ++value);
+        ASSERT_TRUE (manager.savePreset (name));
+
+        setKnob ("2", 0.0f);
+        EXPECT_TRUE (manager.loadPreset (name));
+        EXPECT_EQ (knob ("2"), value);
+        EXPECT_EQ (current(), name);
+        EXPECT_TRUE (messages.empty());
+
+        // The host saves the session with this preset current and opens it again.
+        juce::MemoryBlock session;
+        processor.getStateInformation (session);
+        restored.setStateInformation (session.getData(), (int) session.getSize());
+        EXPECT_EQ (restored.apvts.getRawParameterValue ("2")->load(), value);
+        EXPECT_EQ (restored.getHeldSerial(), "77");
+    }
+}
+
+TEST_F (PresetManagerTest, WhatIsSavedAfterAPresetOfForeignContentLoadsAgain)
+{
+    // A preset of another build at the limits of what the program does not know: 120 names on
+    // its root, one more element with 7, and as many elements as it carries.
+    static_assert (Service::maximumForeignPresetNames == 120 + 1 + 7);
+    writePresetFile ("Foreign.fxb", "<OVL" + HostileText::manyAttributes (120, "other") + "><PARAM id=\"2\" value=\"9\"/>"
+                                        + "<Extra" + HostileText::manyAttributes (7) + "/>"
+                                        + HostileText::repeated ("<Extra/>", Service::maximumForeignPresetElements - 1) + "</OVL>");
+    ASSERT_TRUE (manager.loadPreset ("Foreign"));
+
+    // The program then sets everything it ever sets.
+    auto& tree = liveTree();
+    for (const auto& property : Service::runtimePropertyIds())
+        tree.setProperty (property, "set", nullptr);
+    for (const auto* property : { "BRIGHTNESS_SCREEN_LED", "LIMIT_FPS", "PLUGIN_SIZE", "KnobResolution", "COMP", "ARBITRATION_REASON" })
+        tree.setProperty (property, 1, nullptr);
+    for (const auto& type : Service::runtimeChildTypes())
+        tree.appendChild (juce::ValueTree (type), nullptr);
+
+    ASSERT_TRUE (manager.savePreset ("Foreign again"));
+    setKnob ("2", 0.0f);
+    EXPECT_TRUE (manager.loadPreset ("Foreign again"));
+    EXPECT_EQ (knob ("2"), 9.0f);
+
+    juce::MemoryBlock session;
+    processor.getStateInformation (session);
+    setKnob ("2", 0.0f);
+    processor.setStateInformation (session.getData(), (int) session.getSize());
+    EXPECT_EQ (knob ("2"), 9.0f);
+    EXPECT_TRUE (processor.isLinkReady());
+}
+
+TEST_F (PresetManagerTest, FilesOfEveryEarlierLayoutStillLoad)
+{
+    // The files earlier builds wrote that the tests hold: presets, presets of the older layout,
+    // and host states (written by the seed maker from the processor of their day).
+    const juce::File corpus (ORVALITH_FUZZ_CORPUS);
+
+    for (const auto* kind : { "preset_file", "legacy_preset" })
+    {
+        for (const auto& file : corpus.getChildFile (kind).findChildFiles (juce::File::findFiles, false))
+        {
+            SCOPED_TRACE (file.getFullPathName());
+            ASSERT_TRUE (file.copyFileTo (folder().getChildFile ("Earlier.fxb")));
+            EXPECT_TRUE (manager.loadPreset ("Earlier"));
+            EXPECT_TRUE (messages.empty());
+        }
+    }
+
+    for (const auto& file : corpus.getChildFile ("host_state").findChildFiles (juce::File::findFiles, false))
+    {
+        SCOPED_TRACE (file.getFullPathName());
+        juce::MemoryBlock block;
+        ASSERT_TRUE (file.loadFileAsData (block));
+        setKnob ("2", 3.0f);
+        processor.setStateInformation (block.getData(), (int) block.getSize());
+
+        const auto saved = juce::AudioProcessor::getXmlFromBinary (block.getData(), (int) block.getSize());
+        ASSERT_NE (saved, nullptr);
+        EXPECT_EQ (knob ("2"), (float) saved->getChildByAttribute ("id", "2")->getDoubleAttribute ("value"));
+        EXPECT_EQ (processor.getHeldSerial(), saved->getStringAttribute ("SERIAL"));
+    }
 }
 
 TEST_F (PresetManagerTest, RefusesNamesThatLeaveThePresetFolder)

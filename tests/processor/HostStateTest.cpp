@@ -1,6 +1,7 @@
 #include "processor/ConnectionScenarioSupport.h"
 #include "processor/DeviceSettingsFile.h"
 #include "support/HostileText.h"
+#include "untrusted/XmlShape.h"
 
 #include <future>
 
@@ -211,6 +212,13 @@ TEST (HostState, RefusesAHostileStateAndRestoresTheNextOne)
         { "a serial twice", "<OVL SERIAL=\"77\" SERIAL=\"78\">" + preDelay + "</OVL>" },
         { "an id twice in one element", "<OVL SERIAL=\"77\"><PARAM id=\"4\" id=\"2\" value=\"200\"/></OVL>" },
         { "one parameter in two elements", "<OVL SERIAL=\"77\">" + preDelay + "<PARAM id=\"2\" value=\"10\"/></OVL>" },
+        // What no build writes, and what costs a reader the square of its size.
+        { "more attributes on one element than any build writes",
+          "<OVL SERIAL=\"77\"" + manyAttributes (QAW::maximumXmlAttributesPerElement) + ">" + preDelay + "</OVL>" },
+        { "more names than any build writes",
+          "<OVL SERIAL=\"77\">" + preDelay + childrenOfOwnNames (QAW::maximumXmlNames) + "</OVL>" },
+        { "a block larger than any state",
+          "<OVL SERIAL=\"77\">" + preDelay + "<!--" + repeated ("x", QAW::maximumSavedXmlBytes) + "--></OVL>" },
     };
 
     QAW::PluginProcessor processor;

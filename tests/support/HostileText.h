@@ -35,6 +35,29 @@ inline juce::String nestedObjects (int levels)
     return repeated ("{\"a\":", levels) + "0" + repeated ("}", levels);
 }
 
+/** count attributes, each of a name of its own: ' n0="0" n1="1" ...'. */
+inline juce::String manyAttributes (int count, const juce::String& prefix = "n")
+{
+    juce::MemoryOutputStream out;
+
+    for (int i = 0; i < count; ++i)
+        out << " " << prefix << i << "=\"" << i << "\"";
+
+    return out.toString();
+}
+
+/** count elements <c n0=""/> <c n1=""/> ..., each attribute of a name of its own: with their
+    tag, count + 1 different names. */
+inline juce::String childrenOfOwnNames (int count)
+{
+    juce::MemoryOutputStream out;
+
+    for (int i = 0; i < count; ++i)
+        out << "<c n" << i << "=\"\"/>";
+
+    return out.toString();
+}
+
 /** A document type whose entities the framework's reader expands by calling itself without
     end, used in an attribute of the root element. */
 inline juce::String entityLoop (const juce::String& rootTag)

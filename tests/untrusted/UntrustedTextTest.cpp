@@ -43,6 +43,70 @@ TEST (UntrustedXml, TakesBackEveryTreeTheProgramWrites)
     }
 }
 
+/** An element holding the given number of attributes. */
+juce::String elementWithAttributes (int count)
+{
+    return "<a" + manyAttributes (count) + "/>";
+}
+
+/** A document of the given number of different names. */
+juce::String documentWithNames (int count)
+{
+    return "<r>" + childrenOfOwnNames (count - 2) + "</r>";
+}
+
+void deleteTextElements (juce::XmlElement& element)
+{
+    element.deleteAllTextElements();
+
+    for (auto* child : element.getChildIterator())
+        deleteTextElements (*child);
+}
+
+TEST (UntrustedXml, ReadsWhatTheFrameworksReaderReads)
+{
+    const char* const texts[] = {
+        "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\r\n<!-- c -->\r\n<a x=\"1\" y='2'><b/>\r\n  <c z = \"3\"></c></a>",
+        "<a>  text with a leading gap\r\nand a CR LF\rand a lone CR <b/>  \r\n  </a>",
+        "<a>one<!-- a comment inside -->text<![CDATA[<raw> & ]]>after<![CDATA[]]></a>",
+        "<a x=\"&lt;&GT;&amp;&QUOT;&apos;\" y=\"&#10;&#x9;&#xD;\r\n\t>\" z='\"'>&lt;b/&gt; &#x1F600; &#65;</a>",
+        "<a x=\"&#x00000042;&#00000065;&#000000000065;\">&#x00000042;&#00000065;</a>",
+        "<a x=\"&#xd800;&#x1fffff;\"/>",
+        "<a b=\"\xe2\x82\xac\">\xf0\x9f\x8e\x9b</a>",
+        "< a><b></c>text</d><!DOCTYPE ignored>",
+        "<a>&#32;&#10;<b/>&#65;</a>",
+    };
+
+    for (const auto* utf8 : texts)
+    {
+        const auto text = juce::String::fromUTF8 (utf8);
+        SCOPED_TRACE (text);
+        const auto expected = juce::parseXML (text);
+        ASSERT_NE (expected, nullptr);
+
+        const auto read = QAW::parseUntrustedXml (text);
+        ASSERT_NE (read, nullptr);
+        EXPECT_TRUE (read->isEquivalentTo (expected.get(), false)) << read->toString();
+
+        // Without the texts between elements: the same elements.
+        const auto withoutText = QAW::parseUntrustedXml (text, { false, false });
+        ASSERT_NE (withoutText, nullptr);
+        deleteTextElements (*expected);
+
+        EXPECT_TRUE (withoutText->isEquivalentTo (expected.get(), false)) << withoutText->toString();
+    }
+}
+
+TEST (UntrustedXml, RefusesALongExponentOnlyWhereTheFrameworkReadsTheNumbers)
+{
+    for (const auto* text : { "<a name=\"Take1e2023121415\"/>", "<a>Take1e2023121415</a>", "<a>Take1&#x65;2023121415</a>" })
+    {
+        SCOPED_TRACE (text);
+        EXPECT_EQ (QAW::parseUntrustedXml (text), nullptr);
+        EXPECT_NE (QAW::parseUntrustedXml (text, { false, true }), nullptr);
+    }
+}
+
 TEST (UntrustedXml, RefusesWhatTheFrameworksReaderCannotTake)
 {
     const auto atLimit = QAW::maximumXmlDepth;
@@ -70,6 +134,14 @@ TEST (UntrustedXml, RefusesWhatTheFrameworksReaderCannotTake)
         { "a reference beyond what a string holds", "<a x=\"&#2097152;\"/>", false },
         { "a reference beyond what a string holds, in hexadecimal", "<a x=\"&#x200000;\"/>", false },
         { "an unterminated reference", "<a x=\"&#65\"/>", false },
+        { "references with leading zeros", "<a x=\"&#x00000042;&#000000000065;\">&#00000065;</a>", true },
+        // The framework's reader stops after these and reads the rest as text.
+        { "a hexadecimal reference of nine digits", "<a x=\"&#x000000042;\"/>", false },
+        { "a decimal reference of thirteen digits", "<a x=\"&#0000000000065;\"/>", false },
+        { "attributes to the limit", elementWithAttributes (QAW::maximumXmlAttributesPerElement), true },
+        { "one attribute more", elementWithAttributes (QAW::maximumXmlAttributesPerElement + 1), false },
+        { "names to the limit", documentWithNames (QAW::maximumXmlNames), true },
+        { "one name more", documentWithNames (QAW::maximumXmlNames + 1), false },
         { "an attribute twice", "<a x=\"1\" y=\"2\" x=\"3\"/>", false },
         { "an attribute twice once encoded", "<a x=\"1\" base64:x=\"Mg==\"/>", false },
         { "an attribute of bytes of a negative size", "<a base64:x=\"-3.75\"/>", false },

@@ -4,6 +4,7 @@
 
 #include "FuzzSupport.h"
 
+#include "processor/HostStateBlock.h"
 #include "processor/PluginProcessor.h"
 
 extern "C" int LLVMFuzzerInitialize (int*, char***)
@@ -14,7 +15,7 @@ extern "C" int LLVMFuzzerInitialize (int*, char***)
 
 extern "C" int LLVMFuzzerTestOneInput (const std::uint8_t* data, std::size_t size)
 {
-    if (size > 4 << 20)
+    if (size > (std::size_t) QAW::maximumHostStateBlockBytes)
         return -1;
 
     auto& processor = fuzzing::processorUnderTest();
