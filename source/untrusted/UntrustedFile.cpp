@@ -128,7 +128,7 @@ std::optional<juce::String> utf8Text (const char* data, size_t size)
     return juce::String::fromUTF8 (data, (int) size);
 }
 
-std::unique_ptr<juce::XmlElement> parseUntrustedXmlFile (const juce::File& file, juce::int64 maximumBytes)
+std::unique_ptr<juce::XmlElement> parseUntrustedXmlFile (const juce::File& file, juce::int64 maximumBytes, UntrustedXmlUse use)
 {
     const auto bytes = readWholeFile (file, maximumBytes);
 
@@ -140,6 +140,6 @@ std::unique_ptr<juce::XmlElement> parseUntrustedXmlFile (const juce::File& file,
     if (! text.has_value())
         return nullptr;
 
-    return parseUntrustedXml (*text);
+    return parseUntrustedXml (*text, use);
 }
 } // namespace QAW

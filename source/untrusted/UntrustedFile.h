@@ -1,5 +1,7 @@
 #pragma once
 
+#include "untrusted/UntrustedText.h"
+
 #include <juce_core/juce_core.h>
 
 #include <memory>
@@ -26,7 +28,8 @@ bool appendToRegularFile (const juce::File& file, const void* bytes, size_t size
     skipped). Decoding stops at the first NUL byte, as the framework's strings do. */
 [[nodiscard]] std::optional<juce::String> utf8Text (const char* data, size_t size);
 
-/** The XML of a whole file, read as readWholeFile, utf8Text and parseUntrustedXml read it;
-    nullptr when any of them refuses it. */
-[[nodiscard]] std::unique_ptr<juce::XmlElement> parseUntrustedXmlFile (const juce::File& file, juce::int64 maximumBytes);
+/** The XML of a whole file, read as readWholeFile, utf8Text and parseUntrustedXml read it for
+    the given use; nullptr when any of them refuses it. */
+[[nodiscard]] std::unique_ptr<juce::XmlElement> parseUntrustedXmlFile (const juce::File& file, juce::int64 maximumBytes,
+                                                                       UntrustedXmlUse use = {});
 } // namespace QAW

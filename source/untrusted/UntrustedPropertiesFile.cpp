@@ -46,7 +46,11 @@ bool storesOnlySafeValues (const juce::XmlElement& properties)
 
 bool isReadableAsWritten (const juce::File& file, juce::int64 maximumBytes)
 {
-    const auto xml = parseUntrustedXmlFile (file, maximumBytes);
+    // The framework reads the file again itself once it is let through.
+    UntrustedXmlUse use;
+    use.frameworkReadsTheTextToo = true;
+
+    const auto xml = parseUntrustedXmlFile (file, maximumBytes, use);
     return xml != nullptr && xml->hasTagName ("PROPERTIES") && storesOnlySafeValues (*xml);
 }
 

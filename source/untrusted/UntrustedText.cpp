@@ -155,7 +155,8 @@ std::unique_ptr<juce::XmlElement> parseUntrustedXml (const juce::String& text)
 
 std::unique_ptr<juce::XmlElement> parseUntrustedXml (const juce::String& text, UntrustedXmlUse use)
 {
-    return readUntrustedXml (text, { maximumXmlDepth, use.maximumElements, true, use.keepsText, use.frameworkReadsNumbers }).element;
+    return readUntrustedXml (text, { maximumXmlDepth, use.maximumElements, true, use.keepsText, use.frameworkReadsNumbers,
+                                     use.frameworkReadsTheTextToo }).element;
 }
 
 juce::var parseUntrustedJson (const juce::String& text)

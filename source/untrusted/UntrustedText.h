@@ -72,6 +72,10 @@ struct UntrustedXmlUse
     /** Elements in the whole text, for a reader whose every element costs more than reading it
         (a preset becomes a tree that is copied, merged and saved again). */
     int maximumElements = std::numeric_limits<int>::max();
+
+    /** Whether the framework's reader reads the same text again itself (a properties file): then
+        no attribute value may ask it for more than maximumFrameworkAttributeWork. */
+    bool frameworkReadsTheTextToo = false;
 };
 
 /** The document element juce::parseXML would give, or nullptr for text it cannot take safely;

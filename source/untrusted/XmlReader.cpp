@@ -321,6 +321,8 @@ private:
 
         ++p;
         decoded.reset();
+        const auto start = p;
+        juce::int64 references = 0;
 
         for (;;)
         {
@@ -334,6 +336,8 @@ private:
 
             if (c == '&')
             {
+                ++references;
+
                 if (! readReference (c))
                     return false;
             }
@@ -346,8 +350,12 @@ private:
                 decoded.appendUTF8Char (c);
         }
 
+        const auto length = (juce::int64) (p.getAddress() - start.getAddress());
         ++p;
-        return true;
+
+        // Each reference, and each run of characters before one, costs the framework's reader
+        // all of the value it has read so far.
+        return ! options.refuseSlowFrameworkReading || references * length <= maximumFrameworkAttributeWork;
     }
 
     // A run of text up to the next tag, as the reader gathers it: comments skipped, a line end

@@ -14,6 +14,7 @@ struct XmlReadOptions
     bool buildElements;           ///< false: only decide whether the text is taken
     bool keepText;                ///< text elements go into the result
     bool refuseOverlongExponents; ///< the framework reads numbers out of the result itself
+    bool refuseSlowFrameworkReading; ///< the framework reads the text itself as well
 };
 
 struct XmlReading
@@ -26,6 +27,7 @@ struct XmlReading
     would make of it, in one pass without recursion whose time grows with the text's length,
     and refuses everything hasSafeXmlShape refuses. With refuseOverlongExponents, an attribute
     value or a text that holds an exponent the framework's number reader overflows on refuses
-    the whole text too. Any thread. */
+    the whole text too; with refuseSlowFrameworkReading, so does an attribute value that would
+    cost the framework's reader more than maximumFrameworkAttributeWork. Any thread. */
 [[nodiscard]] XmlReading readUntrustedXml (const juce::String& text, const XmlReadOptions& options);
 } // namespace QAW

@@ -8,6 +8,6 @@ namespace QAW
 {
 bool hasSafeXmlShape (const juce::String& text, int maximumDepth)
 {
-    return readUntrustedXml (text, { maximumDepth, std::numeric_limits<int>::max(), false, false, false }).taken;
+    return readUntrustedXml (text, { maximumDepth, std::numeric_limits<int>::max(), false, false, false, true }).taken;
 }
 } // namespace QAW

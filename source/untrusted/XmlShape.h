@@ -27,6 +27,14 @@ inline constexpr int maximumXmlNames = 1024;
     a host state also carries the last texts of the unit's stream, 64 KiB each at most. */
 inline constexpr int maximumSavedXmlBytes = 4 * 1024 * 1024;
 
+/** The framework's reader appends each entity reference and each run of plain characters of an
+    attribute value to what it has read of the value so far, measuring and copying all of it each
+    time: a value costs it its length for every reference it holds. Text the framework reads
+    itself (a settings file, and XML kept in one of its values) may hold no attribute value whose
+    length in bytes times its references passes this; the program writes a few references in
+    short values, and the framework then reads any value in milliseconds. */
+inline constexpr juce::int64 maximumFrameworkAttributeWork = juce::int64 (1) << 26;
+
 /** Elements are not bounded here: reading them costs time in proportion to their number, and a
     host state holds one more for each unit the program met. A reader that makes each of them
     into a tree bounds them itself (Service::maximumPresetElements). */
@@ -39,12 +47,11 @@ inline constexpr int maximumSavedXmlBytes = 4 * 1024 * 1024;
     allowed, up to the 8 hexadecimal or 12 decimal digits the framework's reader takes), and no
     element that holds an attribute twice (the framework would keep both copies, and what is
     shown would differ from what is saved) or any attribute the framework would decode as bytes
-    ("base64:" names).
+    ("base64:" names), and no attribute value that the framework would read slowly (see
+    maximumFrameworkAttributeWork).
 
     Anything the check does not understand is refused. Only the text up to the end of the
     document element is looked at, as the reader ignores the rest. The check's time grows with
-    the text's length. The framework's own reader still spends time on the square of the entity
-    references in one attribute value (it measures the whole value for each): this program reads
-    outside XML through parseUntrustedXml, which does not. Any thread. */
+    the text's length. Any thread. */
 [[nodiscard]] bool hasSafeXmlShape (const juce::String& text, int maximumDepth = maximumXmlDepth);
 } // namespace QAW

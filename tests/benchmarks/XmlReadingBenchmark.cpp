@@ -6,7 +6,7 @@
 //  - a preset (loaded from the preset folder, saved under another name),
 //  - a host state (restored, then saved),
 //  - an older-layout preset (migrated, which also writes the migrated copy),
-//  - the text of a settings file (read, then written back).
+//  - a settings file (looked at, then read by the framework and written back).
 // Each runs at 1x, 4x and 16x its size; 16x is the largest file any of these readers takes.
 // Printed: whether the reader took the text, the time, and the time per MiB. Growth is linear
 // when the time per MiB stays about level (the summary compares 16x with 4x, and allows twice
@@ -20,6 +20,7 @@
 #include "BenchmarkSupport.h"
 #include "processor/PluginProcessor.h"
 #include "support/ScopedEnvironment.h"
+#include "untrusted/UntrustedPropertiesFile.h"
 #include "untrusted/UntrustedText.h"
 #include "untrusted/XmlShape.h"
 
@@ -155,15 +156,29 @@ public:
         });
     }
 
-    static Result settingsText (const std::string& attributes, const std::string& children)
+    /** A settings file as the standalone program meets it: looked at first, then, when let
+        through, read by the framework and written back as a change makes it. */
+    Result settingsFile (const std::string& attributes, const std::string& children)
     {
-        const auto text = juce::String::fromUTF8 (("<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<PROPERTIES>\n  <VALUE name=\"scaleFactor\" val=\"1.5\""
-                                                   + attributes + "/>\n" + children + "</PROPERTIES>\n").c_str());
-        return timed ([&]
+        const auto file = folders.home().getChildFile ("Shape.settings");
+        const auto text = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<PROPERTIES>\n  <VALUE name=\"scaleFactor\" val=\"1.5\""
+                          + attributes + "/>\n" + children + "</PROPERTIES>\n";
+        file.replaceWithData (text.data(), text.size());
+
+        const auto result = timed ([&]
         {
-            const auto xml = QAW::parseUntrustedXml (text);
-            return xml != nullptr && xml->toString().isNotEmpty();
+            if (QAW::setAsideUnreadablePropertiesFile (file, 8 * 1024 * 1024) != QAW::PropertiesFileCheck::readable)
+                return false;
+
+            juce::PropertiesFile settings (file, juce::PropertiesFile::Options());
+            settings.setValue ("scaleFactor", 2.0);
+            return settings.save();
         });
+
+        for (const auto& left : folders.home().findChildFiles (juce::File::findFiles, false, "Shape.settings*"))
+            left.deleteFile();
+
+        return result;
     }
 
     void settle()
@@ -236,7 +251,7 @@ int main (int argc, char** argv)
         { "preset", [] (Readers& r, const std::string& a, const std::string& c) { return r.preset (a, c); } },
         { "host state", [] (Readers& r, const std::string& a, const std::string& c) { return r.hostState (a, c); } },
         { "older preset", [] (Readers& r, const std::string& a, const std::string& c) { return r.olderPreset (a, c); } },
-        { "settings text", [] (Readers&, const std::string& a, const std::string& c) { return Readers::settingsText (a, c); } },
+        { "settings file", [] (Readers& r, const std::string& a, const std::string& c) { return r.settingsFile (a, c); } },
     };
 
     bool allUnderASecond = true;

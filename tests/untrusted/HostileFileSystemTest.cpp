@@ -153,6 +153,18 @@ std::vector<Fixture> fixtures()
               writeBytes (path, "<PROPERTIES><VALUE name=\"x\"><?x?>t</VALUE></PROPERTIES>");
               return { path };
           } },
+        { "the standalone program's settings hold one value of references the framework's reader spends the square of on",
+          [] (NewUsersHome& h) -> std::vector<std::string>
+          {
+              // Just under the eight megabytes the program takes as its settings.
+              std::string value;
+              for (int i = 0; i < 8 * 1024 * 1024 / 5 - 64; ++i)
+                  value += "&amp;";
+
+              const auto path = pathOf (h.standaloneSettings());
+              writeBytes (path, "<PROPERTIES><VALUE name=\"x\" val=\"" + value + "\"/></PROPERTIES>");
+              return { path };
+          } },
         { "the standalone program's settings are a compressed binary file",
           [] (NewUsersHome& h) -> std::vector<std::string>
           {

@@ -1,20 +1,27 @@
 #include <gtest/gtest.h>
 
 #include "support/HostileFiles.h"
+#include "support/HostileText.h"
 #include "support/ScopedEnvironment.h"
 #include "untrusted/UntrustedPropertiesFile.h"
 
 #include <sys/stat.h>
 #include <unistd.h>
 
-
 using TestSupport::TemporaryFolder;
 
 using HostileFiles::bytesOf;
 using HostileFiles::pathOf;
 
+/** A file of one value made of the given number of entity references. */
+std::string valueOfReferences (int count)
+{
+    return "<PROPERTIES><VALUE name=\"a\" val=\"" + HostileText::repeated ("&amp;", count).toStdString() + "\"/></PROPERTIES>";
+}
+
 TEST (UntrustedPropertiesFiles, WhatTheFrameworkCannotReadIsMovedAsideAndKept)
 {
+    constexpr int limit = 64 * 1024;
     TemporaryFolder temp;
     const auto file = temp.get().getChildFile ("OVL.settings");
     const std::string sound = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<PROPERTIES>\n  <VALUE name=\"scaleFactor\" val=\"0.5\"/>\n"
@@ -24,18 +31,23 @@ TEST (UntrustedPropertiesFiles, WhatTheFrameworkCannotReadIsMovedAsideAndKept)
     for (int i = 0; i < 65; ++i)
         manyValues << "<VALUE name=\"v" << i << "\" val=\"1\"/>";
 
-    EXPECT_EQ (QAW::setAsideUnreadablePropertiesFile (file, 1024), QAW::PropertiesFileCheck::absent);
+    EXPECT_EQ (QAW::setAsideUnreadablePropertiesFile (file, limit), QAW::PropertiesFileCheck::absent);
 
     ASSERT_TRUE (file.replaceWithData (sound.data(), sound.size()));
-    EXPECT_EQ (QAW::setAsideUnreadablePropertiesFile (file, 1024), QAW::PropertiesFileCheck::readable);
+    EXPECT_EQ (QAW::setAsideUnreadablePropertiesFile (file, limit), QAW::PropertiesFileCheck::readable);
     EXPECT_EQ (bytesOf (pathOf (file)), sound);
+
+    // As many references in one value as the framework's reader still reads at once.
+    const auto quickReferences = valueOfReferences (3663);
+    ASSERT_TRUE (file.replaceWithData (quickReferences.data(), quickReferences.size()));
+    EXPECT_EQ (QAW::setAsideUnreadablePropertiesFile (file, limit), QAW::PropertiesFileCheck::readable);
 
     const struct
     {
         const char* what;
         std::string bytes;
     } unreadable[] = {
-        { "larger than the limit", sound + std::string (1024, ' ') },
+        { "larger than the limit", sound + std::string (limit, ' ') },
         { "another root", "<OTHER/>" },
         { "the binary layout", std::string ("PROP\0\0\0\1", 8) },
         { "too many values", (manyValues + "</PROPERTIES>").toStdString() },
@@ -43,6 +55,8 @@ TEST (UntrustedPropertiesFiles, WhatTheFrameworkCannotReadIsMovedAsideAndKept)
         { "a value that is XML the framework cannot read again",
           "<PROPERTIES><VALUE name=\"a\" val=\"&lt;a&gt;&lt;?x?&gt;t&lt;/a&gt;\"/></PROPERTIES>" },
         { "not UTF-8", "<PROPERTIES><VALUE name=\"\xc1\xb2\" val=\"1\"/></PROPERTIES>" },
+        { "a value the framework would read in the square of its references",
+          valueOfReferences (3664) },
     };
 
     for (const auto& c : unreadable)
@@ -51,20 +65,20 @@ TEST (UntrustedPropertiesFiles, WhatTheFrameworkCannotReadIsMovedAsideAndKept)
         ASSERT_TRUE (file.replaceWithData (c.bytes.data(), c.bytes.size()));
         temp.get().getChildFile ("OVL.settings.unreadable").deleteFile();
 
-        EXPECT_EQ (QAW::setAsideUnreadablePropertiesFile (file, 1024), QAW::PropertiesFileCheck::setAside);
+        EXPECT_EQ (QAW::setAsideUnreadablePropertiesFile (file, limit), QAW::PropertiesFileCheck::setAside);
         EXPECT_FALSE (file.exists());
         EXPECT_EQ (bytesOf (pathOf (temp.get().getChildFile ("OVL.settings.unreadable"))), c.bytes);
     }
 
     // Nothing set aside earlier is replaced; nor is anything else than a file left in place.
     ASSERT_EQ (::mkfifo (pathOf (file).c_str(), 0600), 0);
-    EXPECT_EQ (QAW::setAsideUnreadablePropertiesFile (file, 1024), QAW::PropertiesFileCheck::setAside);
+    EXPECT_EQ (QAW::setAsideUnreadablePropertiesFile (file, limit), QAW::PropertiesFileCheck::setAside);
     struct stat info {};
     ASSERT_EQ (::lstat (pathOf (temp.get().getChildFile ("OVL.settings.unreadable-2")).c_str(), &info), 0);
     EXPECT_TRUE (S_ISFIFO (info.st_mode));
     EXPECT_FALSE (file.exists());
 
     ASSERT_EQ (::symlink ("nowhere", pathOf (file).c_str()), 0);
-    EXPECT_EQ (QAW::setAsideUnreadablePropertiesFile (file, 1024), QAW::PropertiesFileCheck::absent)
+    EXPECT_EQ (QAW::setAsideUnreadablePropertiesFile (file, limit), QAW::PropertiesFileCheck::absent)
         << "a link that leads nowhere is no file to the framework either";
 }
