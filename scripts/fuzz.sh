@@ -43,6 +43,7 @@ max_len_of() {
         host_state) echo 4194313 ;;                                     # that much XML in a host state block
         clap_state) echo 4198440 ;;                                     # a host state block and the bypass section
         folder_listing) echo 4096 ;;                                    # the longest path the system takes
+        settings_file) echo 8388608 ;;                                  # the standalone program's settings limit
         *) echo "no input size known for fuzz target $1" >&2; return 1 ;;
     esac
 }
@@ -56,6 +57,7 @@ dictionary_of() {
         clap_state) echo clap_state ;;
         legacy_preset) echo older_preset_xml ;;
         folder_listing) echo folder_listing ;;
+        settings_file) echo settings_xml ;;
         *) echo "no dictionary known for fuzz target $1" >&2; return 1 ;;
     esac
 }

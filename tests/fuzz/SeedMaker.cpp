@@ -180,6 +180,42 @@ void writeFolders (SeedWriter& seeds)
                        + entry (linkToDevice, "device.fxb") + entry (linkToNowhere, "gone.fxb");
     seeds.write ("folder_listing", "hostile", hostile);
 }
+/** What the framework writes for the window's settings and for the standalone program's. */
+void writeSettingsFiles (SeedWriter& seeds)
+{
+    const auto writtenByTheFramework = [&] (const std::string& name, const juce::StringPairArray& values)
+    {
+        const auto file = juce::File::getSpecialLocation (juce::File::tempDirectory).getChildFile ("seed.settings");
+        juce::PropertiesFile::Options options;
+        options.storageFormat = juce::PropertiesFile::storeAsXML;
+        {
+            juce::PropertiesFile settings (file, options);
+            for (const auto& key : values.getAllKeys())
+                settings.setValue (key, values[key]);
+            settings.save();
+        }
+
+        juce::MemoryBlock bytes;
+        file.loadFileAsData (bytes);
+        file.deleteFile();
+        seeds.write ("settings_file", name, bytes.getData(), bytes.getSize());
+    };
+
+    juce::StringPairArray window;
+    window.set ("scaleFactor", "0.75");
+    writtenByTheFramework ("window", window);
+
+    QAW::PluginProcessor processor;
+    juce::MemoryBlock state;
+    processor.getStateInformation (state);
+
+    juce::StringPairArray standalone;
+    standalone.set ("audioSetup", juce::String::fromUTF8 ("<DEVICESETUP deviceType=\"ALSA\" audioOutputDeviceName=\"Out &amp; \xc3\xa9\" "
+                                                         "audioDeviceRate=\"48000.0\"/>"));
+    standalone.set ("shouldMuteInput", "1");
+    standalone.set ("filterState", state.toBase64Encoding());
+    writtenByTheFramework ("standalone", standalone);
+}
 } // namespace
 
 int main (int argc, char** argv)
@@ -203,6 +239,7 @@ int main (int argc, char** argv)
     writeClapStates (seeds);
     writePresets (seeds);
     writeFolders (seeds);
+    writeSettingsFiles (seeds);
 
     std::printf ("wrote %d seeds\n", seeds.written);
     return 0;
