@@ -16,8 +16,10 @@ for flavour in release sanitized; do
     [ "$flavour" = sanitized ] && dir="$root/build-sanitized"
 
     echo "== $flavour tests"
+    # Without -noreset the display server resets whenever its last client leaves; a test process
+    # that connects just then can find its connection closed under it and die of SIGPIPE.
     "$root/scripts/in-private-network.sh" \
-        xvfb-run -a -s "-screen 0 1280x1024x24" \
+        xvfb-run -a -s "-screen 0 1280x1024x24 -noreset" \
         ctest --test-dir "$dir" --output-on-failure --parallel "$(nproc)" || status=1
 done
 

@@ -21,5 +21,5 @@ suites="$("$root/scripts/in-private-network.sh" "$build/tests/orvalith_tests" --
 export TSAN_OPTIONS="second_deadlock_stack=1 suppressions=$root/tests/tsan-suppressions.txt ${TSAN_OPTIONS:-}"
 
 "$root/scripts/in-private-network.sh" \
-    xvfb-run -a -s "-screen 0 1280x1024x24" \
+    xvfb-run -a -s "-screen 0 1280x1024x24 -noreset" \
     ctest --test-dir "$build" --output-on-failure --parallel "$(nproc)" -R "^($suites)\\."
