@@ -68,6 +68,8 @@ struct Shape
 const Shape shapes[] = {
     { "many attributes on one element",
       [] (size_t size) { return std::pair { filled (size, [] (int i) { return " a" + std::to_string (i) + "=\"" + std::to_string (i) + "\""; }), std::string() }; } },
+    { "one long value, as the standalone program's saved state",
+      [] (size_t size) { return std::pair { " val=\"" + std::string (size, 'A') + "\"", std::string() }; } },
     { "many entity references in one value",
       [] (size_t size) { return std::pair { " x=\"" + filled (size, [] (int) { return std::string ("&lt;"); }) + "\"", std::string() }; } },
     { "many children a preset leaves out, before as many it keeps",
@@ -161,7 +163,7 @@ public:
     Result settingsFile (const std::string& attributes, const std::string& children)
     {
         const auto file = folders.home().getChildFile ("Shape.settings");
-        const auto text = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<PROPERTIES>\n  <VALUE name=\"scaleFactor\" val=\"1.5\""
+        const auto text = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<PROPERTIES>\n  <VALUE name=\"filterState\""
                           + attributes + "/>\n" + children + "</PROPERTIES>\n";
         file.replaceWithData (text.data(), text.size());
 
@@ -171,7 +173,7 @@ public:
                 return false;
 
             juce::PropertiesFile settings (file, juce::PropertiesFile::Options());
-            settings.setValue ("scaleFactor", 2.0);
+            settings.setValue ("scaleFactor", 1.5);
             return settings.save();
         });
 
