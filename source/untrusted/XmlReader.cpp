@@ -28,6 +28,14 @@ bool isNameCharacter (juce::juce_wchar c) noexcept
     return juce::CharacterFunctions::isLetterOrDigit (c) || c == '_' || c == '-' || c == ':' || c == '.';
 }
 
+/** A character the framework's writer puts into an attribute value as it is; it writes every
+    other one as a reference. */
+bool isWrittenAsItIs (juce::juce_wchar c) noexcept
+{
+    return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9')
+        || (c != 0 && c < 128 && std::strchr (" .,;:-()_+=?!$#@[]/|*%~{}'\\", (int) c) != nullptr);
+}
+
 /** A character reference the writer could have made: it writes every character outside ASCII
     as one, and a string holds whatever four bytes of UTF-8 can (21 bits, halves of surrogate
     pairs included). Character 0 would end the text. */
@@ -321,8 +329,8 @@ private:
 
         ++p;
         decoded.reset();
-        const auto start = p;
-        juce::int64 references = 0;
+        juce::int64 characters = 0;
+        juce::int64 references = 0; // as read, or as the framework's writer will write them back
 
         for (;;)
         {
@@ -344,18 +352,23 @@ private:
             else
             {
                 ++p;
+
+                if (! isWrittenAsItIs (c))
+                    ++references;
             }
+
+            ++characters;
 
             if (options.buildElements)
                 decoded.appendUTF8Char (c);
         }
 
-        const auto length = (juce::int64) (p.getAddress() - start.getAddress());
         ++p;
 
         // Each reference, and each run of characters before one, costs the framework's reader
-        // all of the value it has read so far.
-        return ! options.refuseSlowFrameworkReading || references * length <= maximumFrameworkAttributeWork;
+        // all of the value it has read so far. What it writes back holds no more references than
+        // counted here, so a value let through once is let through again after the next save.
+        return ! options.refuseSlowFrameworkReading || references * characters <= maximumFrameworkAttributeWork;
     }
 
     // A run of text up to the next tag, as the reader gathers it: comments skipped, a line end

@@ -31,8 +31,10 @@ inline constexpr int maximumSavedXmlBytes = 4 * 1024 * 1024;
     attribute value to what it has read of the value so far, measuring and copying all of it each
     time: a value costs it its length for every reference it holds. Text the framework reads
     itself (a settings file, and XML kept in one of its values) may hold no attribute value whose
-    length in bytes times its references passes this; the program writes a few references in
-    short values, and the framework then reads any value in milliseconds. */
+    characters times its references passes this, counting as references also the characters the
+    framework's writer will turn into references when it saves the value again (all but letters,
+    digits and a few signs). The program writes a few references in short values; the framework
+    reads a value at this bound in milliseconds. */
 inline constexpr juce::int64 maximumFrameworkAttributeWork = juce::int64 (1) << 26;
 
 /** Elements are not bounded here: reading them costs time in proportion to their number, and a

@@ -13,10 +13,11 @@ using TestSupport::TemporaryFolder;
 using HostileFiles::bytesOf;
 using HostileFiles::pathOf;
 
-/** A file of one value made of the given number of entity references. */
-std::string valueOfReferences (int count)
+/** A file of one value made of count pieces. */
+std::string valueOf (const char* piece, int count)
 {
-    return "<PROPERTIES><VALUE name=\"a\" val=\"" + HostileText::repeated ("&amp;", count).toStdString() + "\"/></PROPERTIES>";
+    return "<PROPERTIES><VALUE name=\"a\" val=\"" + HostileText::repeated (juce::String::fromUTF8 (piece), count).toStdString()
+         + "\"/></PROPERTIES>";
 }
 
 TEST (UntrustedPropertiesFiles, WhatTheFrameworkCannotReadIsMovedAsideAndKept)
@@ -37,10 +38,14 @@ TEST (UntrustedPropertiesFiles, WhatTheFrameworkCannotReadIsMovedAsideAndKept)
     EXPECT_EQ (QAW::setAsideUnreadablePropertiesFile (file, limit), QAW::PropertiesFileCheck::readable);
     EXPECT_EQ (bytesOf (pathOf (file)), sound);
 
-    // As many references in one value as the framework's reader still reads at once.
-    const auto quickReferences = valueOfReferences (3663);
-    ASSERT_TRUE (file.replaceWithData (quickReferences.data(), quickReferences.size()));
-    EXPECT_EQ (QAW::setAsideUnreadablePropertiesFile (file, limit), QAW::PropertiesFileCheck::readable);
+    // As many references in one value as the framework's reader still reads at once, as read or
+    // as its writer will write them back.
+    for (const auto* piece : { "&amp;", "\xc3\xa9" })
+    {
+        const auto quick = valueOf (piece, 8192);
+        ASSERT_TRUE (file.replaceWithData (quick.data(), quick.size()));
+        EXPECT_EQ (QAW::setAsideUnreadablePropertiesFile (file, limit), QAW::PropertiesFileCheck::readable) << piece;
+    }
 
     const struct
     {
@@ -55,8 +60,8 @@ TEST (UntrustedPropertiesFiles, WhatTheFrameworkCannotReadIsMovedAsideAndKept)
         { "a value that is XML the framework cannot read again",
           "<PROPERTIES><VALUE name=\"a\" val=\"&lt;a&gt;&lt;?x?&gt;t&lt;/a&gt;\"/></PROPERTIES>" },
         { "not UTF-8", "<PROPERTIES><VALUE name=\"\xc1\xb2\" val=\"1\"/></PROPERTIES>" },
-        { "a value the framework would read in the square of its references",
-          valueOfReferences (3664) },
+        { "a value the framework would read in the square of its references", valueOf ("&amp;", 8193) },
+        { "a value the framework would write back as so many references", valueOf ("\xc3\xa9", 8193) },
     };
 
     for (const auto& c : unreadable)
