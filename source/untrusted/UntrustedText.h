@@ -73,8 +73,9 @@ struct UntrustedXmlUse
         (a preset becomes a tree that is copied, merged and saved again). */
     int maximumElements = std::numeric_limits<int>::max();
 
-    /** Whether the framework's reader reads the same text again itself (a properties file): then
-        no attribute value may ask it for more than maximumFrameworkAttributeWork. */
+    /** Whether the framework reads and writes the same text again itself (a properties file):
+        then no attribute value may ask its reader for more than maximumFrameworkAttributeWork,
+        and no element may follow a text (see XmlShape.h). */
     bool frameworkReadsTheTextToo = false;
 };
 

@@ -72,6 +72,7 @@ private:
     {
         std::unique_ptr<juce::XmlElement> element;
         std::vector<std::unique_ptr<juce::XmlElement>> children;
+        bool holdsText = false;
     };
 
     bool lookingAt (const char* literal, bool ignoringCase = false) const noexcept
@@ -195,6 +196,7 @@ private:
 
             const auto end = p;
             skipLiteral ("]]>");
+            open.back().holdsText = true; // the framework's reader keeps even an empty one
             return addText (start, end);
         }
 
@@ -207,6 +209,11 @@ private:
     bool readStartTag()
     {
         if ((int) open.size() >= options.maximumDepth || ++elements > options.maximumElements)
+            return false;
+
+        // Written on one line, an element after a text is given an indentation, and what follows
+        // in it then writes the line end the one-line writer does not have: a null pointer.
+        if (options.frameworkReadsTheTextToo && ! open.empty() && open.back().holdsText)
             return false;
 
         skipWhitespace(); // the reader allows a gap between "<" and the name
@@ -368,7 +375,7 @@ private:
         // Each reference, and each run of characters before one, costs the framework's reader
         // all of the value it has read so far. What it writes back holds no more references than
         // counted here, so a value let through once is let through again after the next save.
-        return ! options.refuseSlowFrameworkReading || references * characters <= maximumFrameworkAttributeWork;
+        return ! options.frameworkReadsTheTextToo || references * characters <= maximumFrameworkAttributeWork;
     }
 
     // A run of text up to the next tag, as the reader gathers it: comments skipped, a line end
@@ -422,6 +429,7 @@ private:
                 decoded.appendUTF8Char (c);
         }
 
+        open.back().holdsText = open.back().holdsText || holdsMoreThanWhitespace;
         return ! holdsMoreThanWhitespace || addText (decoded.toUTF8());
     }
 

@@ -14,7 +14,7 @@ struct XmlReadOptions
     bool buildElements;           ///< false: only decide whether the text is taken
     bool keepText;                ///< text elements go into the result
     bool refuseOverlongExponents; ///< the framework reads numbers out of the result itself
-    bool refuseSlowFrameworkReading; ///< the framework reads the text itself as well
+    bool frameworkReadsTheTextToo; ///< the framework reads and writes the same text itself
 };
 
 struct XmlReading
@@ -27,7 +27,8 @@ struct XmlReading
     would make of it, in one pass without recursion whose time grows with the text's length,
     and refuses everything hasSafeXmlShape refuses. With refuseOverlongExponents, an attribute
     value or a text that holds an exponent the framework's number reader overflows on refuses
-    the whole text too; with refuseSlowFrameworkReading, so does an attribute value that would
-    cost the framework's reader more than maximumFrameworkAttributeWork. Any thread. */
+    the whole text too; with frameworkReadsTheTextToo, so does an attribute value that would
+    cost the framework's reader more than maximumFrameworkAttributeWork, and an element that
+    follows a text among its siblings (see XmlShape.h). Any thread. */
 [[nodiscard]] XmlReading readUntrustedXml (const juce::String& text, const XmlReadOptions& options);
 } // namespace QAW

@@ -37,6 +37,11 @@ inline constexpr int maximumSavedXmlBytes = 4 * 1024 * 1024;
     reads a value at this bound in milliseconds. */
 inline constexpr juce::int64 maximumFrameworkAttributeWork = juce::int64 (1) << 26;
 
+/*  Text the framework reads itself also holds no element after a text among its siblings: the
+    framework writes a settings value kept as XML on one line when it reads it, and its one-line
+    writer then writes a line end it does not have (it passes a null pointer on). The framework
+    writes no text beside elements in its settings files. */
+
 /** Elements are not bounded here: reading them costs time in proportion to their number, and a
     host state holds one more for each unit the program met. A reader that makes each of them
     into a tree bounds them itself (Service::maximumPresetElements). */

@@ -165,6 +165,13 @@ std::vector<Fixture> fixtures()
               writeBytes (path, "<PROPERTIES><VALUE name=\"x\" val=\"" + value + "\"/></PROPERTIES>");
               return { path };
           } },
+        { "the standalone program's settings keep a value whose element follows a text, which the framework writes out with a null pointer",
+          [] (NewUsersHome& h) -> std::vector<std::string>
+          {
+              const auto path = pathOf (h.standaloneSettings());
+              writeBytes (path, "<PROPERTIES><VALUE name=\"audioSetup\"><DEVICESETUP>t<MIDIINPUT><X/></MIDIINPUT></DEVICESETUP></VALUE></PROPERTIES>");
+              return { path };
+          } },
         { "the standalone program's settings are a compressed binary file",
           [] (NewUsersHome& h) -> std::vector<std::string>
           {

@@ -62,6 +62,10 @@ TEST (UntrustedPropertiesFiles, WhatTheFrameworkCannotReadIsMovedAsideAndKept)
         { "not UTF-8", "<PROPERTIES><VALUE name=\"\xc1\xb2\" val=\"1\"/></PROPERTIES>" },
         { "a value the framework would read in the square of its references", valueOf ("&amp;", 8193) },
         { "a value the framework would write back as so many references", valueOf ("\xc3\xa9", 8193) },
+        { "a value kept as XML with an element after a text",
+          "<PROPERTIES><VALUE name=\"a\"><A>t<B><C/></B></A></VALUE></PROPERTIES>" },
+        { "a value that reads as XML with an element after a text",
+          "<PROPERTIES><VALUE name=\"a\" val=\"&lt;A&gt;&lt;![CDATA[]]&gt;&lt;B x=&quot;1&quot;&gt;&lt;C/&gt;&lt;/B&gt;&lt;/A&gt;\"/></PROPERTIES>" },
     };
 
     for (const auto& c : unreadable)
