@@ -21,6 +21,23 @@ constexpr int maximumAttributesPerValue = 2;
 /** Enough numbered names for any number of files set aside by hand or by earlier starts. */
 constexpr int maximumSetAsideNames = 1000;
 
+/** What the framework keeps of a stored value: its first child, written on one line, or its
+    text. */
+juce::String keptText (const juce::XmlElement& value)
+{
+    if (const auto* first = value.getFirstChildElement())
+        return first->toString (juce::XmlElement::TextFormat().singleLine().withoutHeader());
+
+    return value.getStringAttribute ("val");
+}
+
+/** At the next save the framework writes the text as an attribute value, or as elements when it
+    looks like XML, and reads that again at the next start. */
+bool isSafeToWriteBack (const juce::String& text)
+{
+    return isQuickForTheFrameworkAsAnAttributeValue (text) && ! (text.containsChar ('<') && ! hasSafeXmlShape (text));
+}
+
 bool storesOnlySafeValues (const juce::XmlElement& properties)
 {
     int count = 0;
@@ -30,15 +47,13 @@ bool storesOnlySafeValues (const juce::XmlElement& properties)
         if (++count > maximumStoredValues || value->getNumAttributes() > maximumAttributesPerValue)
             return false;
 
-        // What the framework keeps of each value is read as XML at the next save when it looks
-        // like XML.
         for (int i = 0; i < value->getNumAttributes(); ++i)
-        {
-            const auto& text = value->getAttributeValue (i);
-
-            if (text.containsChar ('<') && ! hasSafeXmlShape (text))
+            if (! isSafeToWriteBack (value->getAttributeValue (i)))
                 return false;
-        }
+
+        // A text or an element inside the value is kept as the value's text.
+        if (value->getFirstChildElement() != nullptr && ! isSafeToWriteBack (keptText (*value)))
+            return false;
     }
 
     return true;

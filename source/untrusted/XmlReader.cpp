@@ -28,14 +28,6 @@ bool isNameCharacter (juce::juce_wchar c) noexcept
     return juce::CharacterFunctions::isLetterOrDigit (c) || c == '_' || c == '-' || c == ':' || c == '.';
 }
 
-/** A character the framework's writer puts into an attribute value as it is; it writes every
-    other one as a reference. */
-bool isWrittenAsItIs (juce::juce_wchar c) noexcept
-{
-    return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9')
-        || (c != 0 && c < 128 && std::strchr (" .,;:-()_+=?!$#@[]/|*%~{}'\\", (int) c) != nullptr);
-}
-
 /** A character reference the writer could have made: it writes every character outside ASCII
     as one, and a string holds whatever four bytes of UTF-8 can (21 bits, halves of surrogate
     pairs included). Character 0 would end the text. */
@@ -360,7 +352,7 @@ private:
             {
                 ++p;
 
-                if (! isWrittenAsItIs (c))
+                if (! isWrittenAsItIsByTheFramework (c))
                     ++references;
             }
 

@@ -37,6 +37,14 @@ inline constexpr int maximumSavedXmlBytes = 4 * 1024 * 1024;
     reads a value at this bound in milliseconds. */
 inline constexpr juce::int64 maximumFrameworkAttributeWork = juce::int64 (1) << 26;
 
+/** A character the framework's writer puts into an attribute value as it is; it writes every
+    other one as a reference. */
+[[nodiscard]] bool isWrittenAsItIsByTheFramework (juce::juce_wchar c) noexcept;
+
+/** Whether an attribute value of this text, as the framework's writer writes it, is read by the
+    framework's reader in time (see maximumFrameworkAttributeWork). */
+[[nodiscard]] bool isQuickForTheFrameworkAsAnAttributeValue (const juce::String& value);
+
 /*  Text the framework reads itself also holds no element after a text among its siblings: the
     framework writes a settings value kept as XML on one line when it reads it, and its one-line
     writer then writes a line end it does not have (it passes a null pointer on). The framework

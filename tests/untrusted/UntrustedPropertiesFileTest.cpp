@@ -62,6 +62,8 @@ TEST (UntrustedPropertiesFiles, WhatTheFrameworkCannotReadIsMovedAsideAndKept)
         { "not UTF-8", "<PROPERTIES><VALUE name=\"\xc1\xb2\" val=\"1\"/></PROPERTIES>" },
         { "a value the framework would read in the square of its references", valueOf ("&amp;", 8193) },
         { "a value the framework would write back as so many references", valueOf ("\xc3\xa9", 8193) },
+        { "a value whose text the framework would write back as so many references",
+          "<PROPERTIES><VALUE name=\"a\">" + std::string (8193, '\n') + "x</VALUE></PROPERTIES>" },
         { "a value kept as XML with an element after a text",
           "<PROPERTIES><VALUE name=\"a\"><A>t<B><C/></B></A></VALUE></PROPERTIES>" },
         { "a value that reads as XML with an element after a text",
