@@ -53,7 +53,8 @@ extern "C" int LLVMFuzzerTestOneInput (const std::uint8_t* data, std::size_t siz
         return 0;
     }
 
-    juce::StringPairArray expected;
+    // Keys as the file's own list takes them (an assignment keeps the target's way of comparing).
+    juce::StringPairArray expected (xmlLayout().ignoreCaseOfKeyNames);
 
     {
         juce::PropertiesFile settings (settingsFile, xmlLayout());
