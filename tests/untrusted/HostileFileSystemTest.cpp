@@ -70,6 +70,14 @@ struct Fixture
     std::function<std::vector<std::string> (NewUsersHome&)> make;
 };
 
+/** Puts bytes where the standalone program keeps its settings; returns that path, which must stay. */
+std::vector<std::string> standaloneSettingsOf (NewUsersHome& home, const std::string& bytes)
+{
+    const auto path = pathOf (home.standaloneSettings());
+    writeBytes (path, bytes);
+    return { path };
+}
+
 std::vector<Fixture> fixtures()
 {
     const auto overlongPresetName = HostileFiles::overlongPresetName();
@@ -142,16 +150,12 @@ std::vector<Fixture> fixtures()
         { "the standalone program's settings nest elements without end",
           [] (NewUsersHome& h) -> std::vector<std::string>
           {
-              const auto path = pathOf (h.standaloneSettings());
-              writeBytes (path, ("<PROPERTIES>" + HostileText::nestedElements (200000) + "</PROPERTIES>").toStdString());
-              return { path };
+              return standaloneSettingsOf (h, ("<PROPERTIES>" + HostileText::nestedElements (200000) + "</PROPERTIES>").toStdString());
           } },
         { "the standalone program's settings hold a processing instruction the framework's reader spins on",
           [] (NewUsersHome& h) -> std::vector<std::string>
           {
-              const auto path = pathOf (h.standaloneSettings());
-              writeBytes (path, "<PROPERTIES><VALUE name=\"x\"><?x?>t</VALUE></PROPERTIES>");
-              return { path };
+              return standaloneSettingsOf (h, "<PROPERTIES><VALUE name=\"x\"><?x?>t</VALUE></PROPERTIES>");
           } },
         { "the standalone program's settings hold one value of references the framework's reader spends the square of on",
           [] (NewUsersHome& h) -> std::vector<std::string>
@@ -161,16 +165,12 @@ std::vector<Fixture> fixtures()
               for (int i = 0; i < 8 * 1024 * 1024 / 5 - 64; ++i)
                   value += "&amp;";
 
-              const auto path = pathOf (h.standaloneSettings());
-              writeBytes (path, "<PROPERTIES><VALUE name=\"x\" val=\"" + value + "\"/></PROPERTIES>");
-              return { path };
+              return standaloneSettingsOf (h, "<PROPERTIES><VALUE name=\"x\" val=\"" + value + "\"/></PROPERTIES>");
           } },
         { "the standalone program's settings keep a value whose element follows a text, which the framework writes out with a null pointer",
           [] (NewUsersHome& h) -> std::vector<std::string>
           {
-              const auto path = pathOf (h.standaloneSettings());
-              writeBytes (path, "<PROPERTIES><VALUE name=\"audioSetup\"><DEVICESETUP>t<MIDIINPUT><X/></MIDIINPUT></DEVICESETUP></VALUE></PROPERTIES>");
-              return { path };
+              return standaloneSettingsOf (h, "<PROPERTIES><VALUE name=\"audioSetup\"><DEVICESETUP>t<MIDIINPUT><X/></MIDIINPUT></DEVICESETUP></VALUE></PROPERTIES>");
           } },
         { "the standalone program's settings are a compressed binary file",
           [] (NewUsersHome& h) -> std::vector<std::string>
@@ -188,9 +188,7 @@ std::vector<Fixture> fixtures()
                   packed.writeByte (0);
               }
 
-              const auto path = pathOf (h.standaloneSettings());
-              writeBytes (path, std::string (static_cast<const char*> (bytes.getData()), bytes.getDataSize()));
-              return { path };
+              return standaloneSettingsOf (h, std::string (static_cast<const char*> (bytes.getData()), bytes.getDataSize()));
           } },
     };
 }
