@@ -15,23 +15,23 @@ namespace
 {
 /** Makes an entry by its raw bytes below a folder: "name/" a folder, "name>target" a link,
     "name|" a named pipe, anything else an empty file; folders on the way are made. */
-void make (const juce::File& root, const std::string& spec)
+void make (const juce::File& root, const std::string& entry)
 {
     const auto base = root.getFullPathName().toStdString() + "/";
-    const auto arrow = spec.find ('>');
-    const auto path = base + spec.substr (0, std::min (arrow, spec.find_last_not_of ("/|") + 1));
+    const auto arrow = entry.find ('>');
+    const auto path = base + entry.substr (0, std::min (arrow, entry.find_last_not_of ("/|") + 1));
 
     for (auto slash = path.find ('/', base.size()); slash != std::string::npos; slash = path.find ('/', slash + 1))
         ::mkdir (path.substr (0, slash).c_str(), 0700);
 
     if (arrow != std::string::npos)
-        ASSERT_EQ (::symlink (spec.substr (arrow + 1).c_str(), path.c_str()), 0) << spec;
-    else if (spec.back() == '/')
-        ASSERT_EQ (::mkdir (path.c_str(), 0700), 0) << spec;
-    else if (spec.back() == '|')
-        ASSERT_EQ (::mkfifo (path.c_str(), 0600), 0) << spec;
+        ASSERT_EQ (::symlink (entry.substr (arrow + 1).c_str(), path.c_str()), 0) << entry;
+    else if (entry.back() == '/')
+        ASSERT_EQ (::mkdir (path.c_str(), 0700), 0) << entry;
+    else if (entry.back() == '|')
+        ASSERT_EQ (::mkfifo (path.c_str(), 0600), 0) << entry;
     else
-        ASSERT_TRUE (std::ofstream (path).good()) << spec;
+        ASSERT_TRUE (std::ofstream (path).good()) << entry;
 }
 
 juce::String sorted (std::vector<juce::String> names)
@@ -96,7 +96,7 @@ TEST (FolderListing, ListsEachFolderOnceWhateverLinksLeadThere)
 
     make (outside.get(), "Shared.fxb");
 
-    for (const auto& spec : std::vector<std::string> {
+    for (const auto& entry : std::vector<std::string> {
              "A.fxb", "Live/Hall.fxb", "Live/Deep/Room.fxb",
              // Loops whose paths differ in spelling only, and a loop from deep inside.
              "a>/" + rootPath, "b>//" + rootPath, "Live/Deep/up>../..",
@@ -106,7 +106,7 @@ TEST (FolderListing, ListsEachFolderOnceWhateverLinksLeadThere)
              "Elsewhere>" + outside.get().getFullPathName().toStdString(),
              "Live/Again>" + outside.get().getFullPathName().toStdString(),
          })
-        make (root, spec);
+        make (root, entry);
 
     EXPECT_EQ (sorted (platform::filesBelow (root, ".fxb")), "A.fxb|Elsewhere/Shared.fxb|Live/Deep/Room.fxb|Live/Hall.fxb");
 }
