@@ -41,6 +41,15 @@ constexpr Picture picturesEveryWindowNeeds[] = {
     holds then has its threads stopped here, so none of them runs on in unloaded code. */
 struct LiveStore
 {
+    /** The framework's list of picture readers, which the threads use, is a static of its own,
+        made when first used. Made here, before this holder is, it goes after this holder has
+        stopped the threads: made later by a thread, it would go first, under a thread still
+        reading through it. */
+    LiveStore()
+    {
+        juce::ignoreUnused (juce::ImageFileFormat::findImageFormatForFileExtension (juce::File()));
+    }
+
     juce::SpinLock lock;
     std::weak_ptr<DecodedPictures> store;
 

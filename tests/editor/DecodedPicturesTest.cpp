@@ -4,6 +4,7 @@
 #include "support/ThreadsOfProcess.h"
 
 #include <atomic>
+#include <cstdlib>
 #include <thread>
 #include <vector>
 
@@ -60,4 +61,35 @@ TEST (DecodedPictures, ProcessorsMadeOnSeveralThreadsAtOnceShareOneStore)
         EXPECT_EQ (store, stores.front());
 
     EXPECT_LE (TestSupport::countThreadsNamed ("Window pictures"), DecodedPictures::decodingThreads);
+}
+
+namespace
+{
+/** Made after the store's module holder and gone before it: while it goes, a program on its way
+    out decodes a picture the framework's own readers decode. */
+struct DecodesWhileTheProgramEnds
+{
+    ~DecodesWhileTheProgramEnds()
+    {
+        if (! DecodedPictures::get()->waitUntilSettled (Picture::toggleSwitchDown, 30000))
+            std::_Exit (3);
+    }
+};
+} // namespace
+
+TEST (DecodedPictures, AProgramThatEndsWhileTheyAreDecodedEndsCleanly)
+{
+    // A host or a test program may end while the threads still decode: the framework's list of
+    // picture readers they use must outlast them, whichever of the two was made first.
+    GTEST_FLAG_SET (death_test_style, "threadsafe");
+
+    EXPECT_EXIT (
+        {
+            auto first = DecodedPictures::get();
+            static DecodesWhileTheProgramEnds endsLater;
+            const auto settled = first->waitUntilSettled (Picture::toggleSwitchDown, 30000);
+            first.reset();
+            std::exit (settled ? 0 : 2);
+        },
+        testing::ExitedWithCode (0), "");
 }
