@@ -58,6 +58,17 @@ std::string filled (size_t size, const std::function<std::string (int)>& piece, 
     return text;
 }
 
+/** An element whose attributes a0, a1 and so on hold valueOf (0), valueOf (1) and so on. */
+std::string elementWithAttributes (int count, const std::function<std::string (int)>& valueOf)
+{
+    std::string element = "<E";
+
+    for (int i = 0; i < count; ++i)
+        element += " a" + std::to_string (i) + "=\"" + valueOf (i) + "\"";
+
+    return element + "/>";
+}
+
 struct Shape
 {
     const char* name;
@@ -81,19 +92,13 @@ const Shape shapes[] = {
     { "many elements, each with 256 attributes",
       [] (size_t size)
       {
-          std::string element = "<E";
-          for (int i = 0; i < 256; ++i)
-              element += " a" + std::to_string (i) + "=\"" + std::to_string (i) + "\"";
-          element += "/>";
+          const auto element = elementWithAttributes (256, [] (int i) { return std::to_string (i); });
           return std::pair { std::string(), filled (size, [&] (int) { return element; }) };
       } },
     { "a preset's most: elements it carries, each with 120 attributes",
       [] (size_t size)
       {
-          std::string element = "<E";
-          for (int i = 0; i < 120; ++i)
-              element += " a" + std::to_string (i) + "=\"&lt;" + std::to_string (i) + "&gt;\"";
-          element += "/>";
+          const auto element = elementWithAttributes (120, [] (int i) { return "&lt;" + std::to_string (i) + "&gt;"; });
           return std::pair { std::string(), filled (size, [&] (int) { return element; }, 4096) };
       } },
     { "many values, each of 16384 entity references",

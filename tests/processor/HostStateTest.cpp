@@ -245,6 +245,38 @@ TEST (HostState, RefusesAHostileStateAndRestoresTheNextOne)
     EXPECT_TRUE (processor.isLinkReady());
 }
 
+TEST (HostState, RestoresAValueAsTheFrameworkReadsANumberAndZeroWhereThereIsNone)
+{
+    const struct
+    {
+        const char* what;
+        const char* attributes;
+        float restored;
+    } cases[] = {
+        { "a plain value", "value=\"12.5\"", 12.5f },
+        { "white space before it", "value=\"  7\"", 7.0f },
+        { "text after the number", "value=\"42dB\"", 42.0f },
+        { "an exponent", "value=\"1.5e2\"", 150.0f },
+        { "no number", "value=\"loud\"", 0.0f },
+        { "an empty value", "value=\"\"", 0.0f },
+        { "no value", "", 0.0f },
+        { "an exponent no number holds", "value=\"1e2147483648\"", 0.0f },
+    };
+
+    QAW::PluginProcessor processor;
+    auto* parameter = processor.apvts.getParameter ("2");
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.what);
+        parameter->setValueNotifyingHost (parameter->convertTo0to1 (100.0f));
+
+        const auto block = stateBlock ("<OVL><PARAM id=\"2\" " + juce::String (c.attributes) + "/></OVL>");
+        processor.setStateInformation (block.getData(), (int) block.getSize());
+        EXPECT_EQ (processor.apvts.getRawParameterValue ("2")->load(), c.restored);
+    }
+}
+
 struct SettingsFileCase
 {
     const char* name;
