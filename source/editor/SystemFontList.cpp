@@ -17,6 +17,19 @@ enum class Phase
     then is waited for here, so it never runs on in unloaded code. */
 struct BuildState
 {
+    /** The build registers the framework's list with the framework's list of what it deletes at
+        shutdown, a static of its own made when first used. Made here, before this holder is, it
+        goes after this holder has joined the build: made later, it would go first, under a
+        build still registering with it. */
+    BuildState()
+    {
+        struct FirstOfItsKind final : juce::DeletedAtShutdown
+        {
+        };
+
+        FirstOfItsKind makesTheFrameworksList;
+    }
+
     std::mutex lock;
     std::condition_variable ended;
     Phase phase = Phase::notStarted;          // guarded by lock

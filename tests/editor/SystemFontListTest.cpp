@@ -43,3 +43,24 @@ TEST_P (SystemFontListOfTheFirstWindow, IsBuiltBesideTheProcessorAndNeverBesideT
 
 INSTANTIATE_TEST_SUITE_P (Opened, SystemFontListOfTheFirstWindow, ::testing::Values (false, true),
                           [] (const auto& row) { return row.param ? "AtOnce" : "AfterAMoment"; });
+
+TEST (SystemFontList, AProgramThatEndsWhileTheListIsBuiltEndsCleanly)
+{
+    // A host or a test program may end while the list is still being built. The build registers
+    // the framework's list with the framework's own list of what it deletes at shutdown; that
+    // one is a static of its own, and must outlast the build whichever of the two was made first.
+    GTEST_FLAG_SET (death_test_style, "threadsafe");
+
+    struct MadeAfterTheBuildStarted final : juce::DeletedAtShutdown
+    {
+    };
+
+    EXPECT_EXIT (
+        {
+            auto build = SystemFontList::startBuilding();
+            // The framework's shutdown list, first made now, after the build's own holder.
+            { MadeAfterTheBuildStarted madeLater; }
+            std::exit (build != nullptr ? 0 : 2);
+        },
+        testing::ExitedWithCode (0), "");
+}
