@@ -2,7 +2,7 @@
 
 #include "presets/PresetFileReading.h"
 #include "untrusted/NumberText.h"
-#include "untrusted/UntrustedText.h"
+#include "untrusted/XmlReader.h"
 
 #include <algorithm>
 #include <cstring>
@@ -94,8 +94,7 @@ juce::ValueTree loadLegacyPreset (const juce::File& file, juce::ValueTree state)
     if (! fragment.has_value())
         return {};
 
-    // The knobs' texts are read through leadingNumber once joined (see knobValueFrom).
-    const auto root = parseUntrustedXml (*fragment, { false, true, Service::maximumPresetElements });
+    const auto root = parseUntrustedXml (*fragment, UntrustedXml::olderPreset);
 
     if (root == nullptr || ! root->getTagName().equalsIgnoreCase ("Root"))
         return {};

@@ -23,7 +23,7 @@ namespace Service
     there into every state saved afterwards, so it is bounded: with at most this much besides the
     program's own, no element of the live state holds more attributes, no saved state more names
     (QAW::maximumXmlAttributesPerElement, QAW::maximumXmlNames) and no saved preset more elements
-    (maximumPresetElements) than the readers take. Whatever is saved after a load thus loads
+    (QAW::maximumPresetXmlElements) than the readers take. Whatever is saved after a load thus loads
     again. */
 inline constexpr int maximumForeignPresetNames = 128;
 inline constexpr int maximumForeignPresetElements = 4096;

@@ -1,6 +1,7 @@
 #include "processor/HostStateBlock.h"
 
 #include "untrusted/UntrustedText.h"
+#include "untrusted/XmlReader.h"
 
 #include <cstring>
 
@@ -28,8 +29,7 @@ std::unique_ptr<juce::XmlElement> xmlFromStateBlock (const void* data, int sizeI
     if (length == 0 || ! isCanonicalUtf8 (text, (size_t) length))
         return nullptr;
 
-    // Its numbers are read through leadingNumber, so a name that looks like one stays a name.
-    auto xml = parseUntrustedXml (juce::String::fromUTF8 (text, length), { false, false });
+    auto xml = parseUntrustedXml (juce::String::fromUTF8 (text, length), UntrustedXml::hostState);
 
     // A parameter named twice would be restored from whichever element came last; the program
     // never writes such a state.

@@ -120,7 +120,7 @@ TEST (LegacyPresetReader, RefusesAHostileFragmentAndReadsTheNextFile)
         { "more attributes on one element than any build writes",
           "<Root><Knob0" + manyAttributes (QAW::maximumXmlAttributesPerElement + 1) + ">1</Knob0></Root>" },
         { "more names than any build writes", "<Root><Knob0>1</Knob0>" + childrenOfOwnNames (QAW::maximumXmlNames) + "</Root>" },
-        { "more elements than any build writes", "<Root><Knob0>1</Knob0>" + repeated ("<c/>", Service::maximumPresetElements) + "</Root>" },
+        { "more elements than any build writes", "<Root><Knob0>1</Knob0>" + repeated ("<c/>", QAW::maximumPresetXmlElements) + "</Root>" },
     };
 
     TestSupport::TemporaryFolder folder;

@@ -337,7 +337,7 @@ TEST_F (PresetManagerTest, RefusesHostileFilesAsCorruptedAndLoadsTheNextOne)
         { "more names of its own than a preset carries",
           "<OVL" + manyAttributes (Service::maximumForeignPresetNames + 1) + ">" + preDelay + "</OVL>" },
         { "more elements than any build writes",
-          "<OVL>" + preDelay + repeated ("<PARAM/>", Service::maximumPresetElements) + "</OVL>" },
+          "<OVL>" + preDelay + repeated ("<PARAM/>", QAW::maximumPresetXmlElements) + "</OVL>" },
         { "more elements of its own than a preset carries",
           "<OVL>" + preDelay + repeated ("<Other/>", Service::maximumForeignPresetElements + 1) + "</OVL>" },
     };
