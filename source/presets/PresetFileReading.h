@@ -15,17 +15,15 @@ inline constexpr juce::int64 maximumPresetFileBytes = QAW::maximumSavedXmlBytes;
     return QAW::readWholeFile (file, maximumPresetFileBytes);
 }
 
-/** The XML of a preset file of the current layout: its text must be UTF-8 (see QAW::utf8Text),
-    its XML is read as a preset file (QAW::UntrustedXml::presetFile). Nothing when any of them
-    refuses it. */
-[[nodiscard]] inline std::unique_ptr<juce::XmlElement> readPresetXml (const juce::File& file)
-{
-    const auto bytes = readPresetFileBytes (file);
+/** Bytes of a preset file as text (a leading byte-order mark skipped): UTF-8, or, when they are
+    not, one character per byte, as the network's bytes are read (QAW::textOfUntrustedBytes).
+    Presets from elsewhere may be written in an older single-byte encoding, where a name's
+    accented letter is one byte; the framework's reader kept their values, and so does this.
+    What the program saves of them spells each such character as a reference, and reads back
+    the same. */
+[[nodiscard]] juce::String presetText (const char* bytes, size_t size);
 
-    if (! bytes.has_value())
-        return nullptr;
-
-    const auto text = QAW::utf8Text (static_cast<const char*> (bytes->getData()), bytes->getSize());
-    return text.has_value() ? QAW::parseUntrustedXml (*text, QAW::UntrustedXml::presetFile) : nullptr;
-}
+/** The XML of a preset file of the current layout (QAW::UntrustedXml::presetFile); nothing when
+    it cannot be read or is refused. */
+[[nodiscard]] std::unique_ptr<juce::XmlElement> readPresetXml (const juce::File& file);
 } // namespace Service

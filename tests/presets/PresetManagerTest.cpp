@@ -437,6 +437,52 @@ TEST_F (PresetManagerTest, WhatIsSavedAfterAPresetOfForeignContentLoadsAgain)
     EXPECT_TRUE (processor.isLinkReady());
 }
 
+TEST_F (PresetManagerTest, PresetsInASingleByteEncodingKeepTheirValuesThroughEverySave)
+{
+    // Presets from elsewhere whose text is not UTF-8: each such byte is a character of its own,
+    // as the framework's reader kept the values around it.
+    const struct
+    {
+        const char* what;
+        std::string bytes;
+        float preDelay;
+        juce::String other;
+    } cases[] = {
+        { "a preset with its name and a value of its own in a single-byte encoding",
+          "<OVL presetName=\"Caf\xe9\" other=\"na\xefve \xff\"><PARAM id=\"2\" value=\"9\"/></OVL>", 9.0f,
+          "na" + juce::String::charToString (0xef) + "ve " + juce::String::charToString (0xff) },
+        { "a preset of the older layout with its name in a single-byte encoding",
+          "<Root><Name>Caf\xe9 au lait</Name><Knob0>0.5</Knob0></Root>", 127.5f, {} },
+    };
+
+    QAW::PluginProcessor restored;
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.what);
+        ASSERT_TRUE (folder().getChildFile ("Single.fxb").replaceWithData (c.bytes.data(), c.bytes.size()));
+        setKnob ("2", 0.0f);
+        ASSERT_TRUE (manager.loadPreset ("Single"));
+        EXPECT_EQ (knob ("2"), c.preDelay);
+
+        if (c.other.isNotEmpty())
+            EXPECT_EQ (liveTree()["other"].toString(), c.other);
+
+        // What is saved of it is UTF-8, and loads again to the same values.
+        const auto loaded = liveTree()["other"].toString();
+        ASSERT_TRUE (manager.savePreset ("Single again"));
+        setKnob ("2", 0.0f);
+        ASSERT_TRUE (manager.loadPreset ("Single again"));
+        EXPECT_EQ (knob ("2"), c.preDelay);
+        EXPECT_EQ (liveTree()["other"].toString(), loaded);
+
+        juce::MemoryBlock session;
+        processor.getStateInformation (session);
+        restored.setStateInformation (session.getData(), (int) session.getSize());
+        EXPECT_EQ (restored.apvts.getRawParameterValue ("2")->load(), c.preDelay);
+    }
+}
+
 TEST_F (PresetManagerTest, FilesOfEveryEarlierLayoutStillLoad)
 {
     // The files earlier builds wrote that the tests hold: presets, presets of the older layout,
