@@ -1,5 +1,6 @@
 #include "processor/HostStateBlock.h"
 
+#include "link/DeviceTreeIdentifiers.h"
 #include "untrusted/UntrustedText.h"
 #include "untrusted/XmlReader.h"
 
@@ -31,9 +32,11 @@ std::unique_ptr<juce::XmlElement> xmlFromStateBlock (const void* data, int sizeI
 
     auto xml = parseUntrustedXml (juce::String::fromUTF8 (text, length), UntrustedXml::hostState);
 
-    // A parameter named twice would be restored from whichever element came last; the program
-    // never writes such a state.
-    if (xml != nullptr && hasRepeatedChildAttribute (*xml, "id"))
+    // A parameter named twice would be restored from whichever element came last, and a serial
+    // longer than any unit's would be carried into every later save; the program never writes
+    // such a state.
+    if (xml != nullptr
+        && (hasRepeatedChildAttribute (*xml, "id") || xml->getStringAttribute (DeviceTreeIds::SERIAL.toString()).length() > maximumSerialLength))
         return nullptr;
 
     return xml;

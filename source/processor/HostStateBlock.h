@@ -17,6 +17,7 @@ inline constexpr int maximumHostStateBlockBytes = 8 + maximumSavedXmlBytes + 1;
     which then reads past the end of a broken multi-byte sequence (the framework's writer writes
     every character outside ASCII as a reference, so no state it wrote holds such bytes); the
     text is then read as a host state (UntrustedXml::hostState). A state that names one
-    parameter in two elements counts as no state either. Any thread. */
+    parameter in two elements, or holds a serial longer than maximumSerialLength, counts as no
+    state either. Any thread. */
 std::unique_ptr<juce::XmlElement> xmlFromStateBlock (const void* data, int sizeInBytes);
 } // namespace QAW
