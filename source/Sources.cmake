@@ -51,10 +51,12 @@ set(ORVALITH_SHARED_SOURCES
     ${PROJECT_SOURCE_DIR}/source/processor/UnitLinkMirror.cpp
     ${PROJECT_SOURCE_DIR}/source/processor/UnitProbe.cpp
     ${PROJECT_SOURCE_DIR}/source/presets/LegacyPresetReader.cpp
+    ${PROJECT_SOURCE_DIR}/source/presets/PresetFileReading.cpp
     ${PROJECT_SOURCE_DIR}/source/presets/PresetManager.cpp
     ${PROJECT_SOURCE_DIR}/source/presets/PresetNames.cpp
     ${PROJECT_SOURCE_DIR}/source/presets/PresetPanel.cpp
-    ${PROJECT_SOURCE_DIR}/source/presets/PresetState.cpp)
+    ${PROJECT_SOURCE_DIR}/source/presets/PresetState.cpp
+    ${PROJECT_SOURCE_DIR}/source/presets/WrittenSize.cpp)
 
 # The editor's parts keep their own list.
 include(${PROJECT_SOURCE_DIR}/source/editor/Sources.cmake)

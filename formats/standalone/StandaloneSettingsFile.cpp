@@ -23,6 +23,6 @@ juce::File settingsFile()
 
 QAW::PropertiesFileCheck setAsideUnreadableSettings()
 {
-    return QAW::setAsideUnreadablePropertiesFile (settingsFile(), maximumSettingsFileBytes);
+    return QAW::setAsideUnreadablePropertiesFile (settingsFile(), QAW::FrameworkSettings::standaloneProgram, maximumSettingsFileBytes);
 }
 } // namespace StandaloneProgram

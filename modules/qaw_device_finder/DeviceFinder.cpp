@@ -22,10 +22,6 @@ const juce::String serialPageNotFound ("Error 404");
 const juce::String checkPageNotFound ("404");
 constexpr int minimumPageLength = 200;
 
-// Serials are ten characters; anything far longer is not a unit's page, and would otherwise
-// travel into the tree, the host's saved state and the device menu.
-constexpr int maximumSerialLength = 64;
-
 bool isAddress (const juce::String& ip)
 {
     return platform::Ipv4Address::parse (ip).has_value();
@@ -150,6 +146,8 @@ juce::String DeviceFinder::serialOnPage (const juce::String& page)
     const auto first = start + serialMarker.length();
     const auto end = page.indexOfChar (first, '"');
 
+    // Anything far longer than a serial is not a unit's page, and would otherwise travel into the
+    // tree, the host's saved state and the device menu.
     if (end < 0 || end - first > maximumSerialLength)
         return errorText;
 

@@ -8,5 +8,5 @@ constexpr juce::int64 maximumSettingsFileBytes = 64 * 1024;
 
 QAW::PropertiesFileCheck setAsideUnreadableWindowSettings (const juce::File& file)
 {
-    return QAW::setAsideUnreadablePropertiesFile (file, maximumSettingsFileBytes);
+    return QAW::setAsideUnreadablePropertiesFile (file, QAW::FrameworkSettings::pluginWindow, maximumSettingsFileBytes);
 }

@@ -79,3 +79,12 @@ static const juce::Identifier HTTP_PORT { "HTTP_PORT" };
 // holds no unit; empty when there is nothing to say.
 static const juce::Identifier ARBITRATION_REASON { "ARBITRATION_REASON" };
 } // namespace QAW::DeviceTreeIds
+
+namespace QAW
+{
+/** The longest SERIAL the program keeps. A unit's serial is ten characters; the device finder
+    takes none longer from a unit's page, and a restored state that holds a longer one was
+    written by no build. Held, a serial travels into every save and into the text that says why
+    its unit is not in use. */
+inline constexpr int maximumSerialLength = 64;
+} // namespace QAW

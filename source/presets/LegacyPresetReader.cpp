@@ -2,7 +2,7 @@
 
 #include "presets/PresetFileReading.h"
 #include "untrusted/NumberText.h"
-#include "untrusted/UntrustedText.h"
+#include "untrusted/XmlReader.h"
 
 #include <algorithm>
 #include <cstring>
@@ -35,7 +35,8 @@ constexpr char fragmentStart[] = "<Root>";
 constexpr char fragmentEnd[] = "</Root>";
 
 /** The bytes from the first "<Root>" to the end of the first "</Root>" after it, searched in
-    the raw bytes: older files may carry a binary header with NUL bytes before the fragment. */
+    the raw bytes (older files may carry a binary header with NUL bytes before the fragment), as
+    text the way a preset's bytes are read. */
 std::optional<juce::String> findFragment (const juce::MemoryBlock& bytes)
 {
     const auto* begin = static_cast<const char*> (bytes.getData());
@@ -52,7 +53,7 @@ std::optional<juce::String> findFragment (const juce::MemoryBlock& bytes)
         return std::nullopt;
 
     stop += std::strlen (fragmentEnd);
-    return utf8Text (start, (size_t) (stop - start));
+    return Service::presetText (start, (size_t) (stop - start));
 }
 
 const juce::XmlElement* firstChildNamed (const juce::XmlElement& parent, const char* name)
@@ -94,8 +95,7 @@ juce::ValueTree loadLegacyPreset (const juce::File& file, juce::ValueTree state)
     if (! fragment.has_value())
         return {};
 
-    // The knobs' texts are read through leadingNumber once joined (see knobValueFrom).
-    const auto root = parseUntrustedXml (*fragment, { false, true, Service::maximumPresetElements });
+    const auto root = parseUntrustedXml (*fragment, UntrustedXml::olderPreset);
 
     if (root == nullptr || ! root->getTagName().equalsIgnoreCase ("Root"))
         return {};

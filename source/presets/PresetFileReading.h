@@ -1,7 +1,6 @@
 #pragma once
 
 #include "untrusted/UntrustedFile.h"
-#include "untrusted/UntrustedText.h"
 #include "untrusted/XmlShape.h"
 
 namespace Service
@@ -10,31 +9,21 @@ namespace Service
     message thread. A host state may be as large. */
 inline constexpr juce::int64 maximumPresetFileBytes = QAW::maximumSavedXmlBytes;
 
-/** Elements in a preset file of either layout. The program writes a root and a PARAM element per
-    parameter, the older layout a root and six knobs; room is left for what a preset of another
-    build carries (see maximumForeignPresetElements). Every element of a preset becomes a tree
-    that is copied, merged and saved again, so this bounds the time of a load and a save. */
-inline constexpr int maximumPresetElements = 8192;
-
 /** The whole content of a preset file (see QAW::readWholeFile). */
 [[nodiscard]] inline std::optional<juce::MemoryBlock> readPresetFileBytes (const juce::File& file)
 {
     return QAW::readWholeFile (file, maximumPresetFileBytes);
 }
 
-/** The XML of a preset file: its text must be UTF-8 (see QAW::utf8Text), its XML is read as
-    QAW::parseUntrustedXml reads it for the given use, with at most maximumPresetElements.
-    Nothing when any of them refuses it. */
-[[nodiscard]] inline std::unique_ptr<juce::XmlElement> readPresetXml (const juce::File& file, QAW::UntrustedXmlUse use)
-{
-    use.maximumElements = maximumPresetElements;
+/** Bytes of a preset file as text (a leading byte-order mark skipped): UTF-8, or, when they are
+    not, one character per byte, as the network's bytes are read (QAW::textOfUntrustedBytes).
+    Presets from elsewhere may be written in an older single-byte encoding, where a name's
+    accented letter is one byte; the framework's reader kept their values, and so does this.
+    What the program saves of them spells each such character as a reference, and reads back
+    the same. */
+[[nodiscard]] juce::String presetText (const char* bytes, size_t size);
 
-    const auto bytes = readPresetFileBytes (file);
-
-    if (! bytes.has_value())
-        return nullptr;
-
-    const auto text = QAW::utf8Text (static_cast<const char*> (bytes->getData()), bytes->getSize());
-    return text.has_value() ? QAW::parseUntrustedXml (*text, use) : nullptr;
-}
+/** The XML of a preset file of the current layout (QAW::UntrustedXml::presetFile); nothing when
+    it cannot be read or is refused. */
+[[nodiscard]] std::unique_ptr<juce::XmlElement> readPresetXml (const juce::File& file);
 } // namespace Service

@@ -158,9 +158,7 @@ bool PresetManager::loadPreset (const juce::String& name)
 
 juce::ValueTree PresetManager::readPresetTree (const juce::File& file) const
 {
-    // Text between elements means nothing in a preset; the values are read through
-    // QAW::leadingNumber when the state is merged, so a name that looks like a number stays one.
-    const auto xml = readPresetXml (file, { false, false });
+    const auto xml = readPresetXml (file);
 
     // Another root is a file for the older layout's reader: no tree of it is needed here.
     if (xml == nullptr || xml->getTagName() != parameterState.state.getType().toString())

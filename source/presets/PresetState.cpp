@@ -2,8 +2,10 @@
 
 #include "link/DeviceTreeIdentifiers.h"
 #include "parameters/SafeParameters.h"
+#include "presets/WrittenSize.h"
 #include "untrusted/NumberText.h"
 
+#include <algorithm>
 #include <set>
 #include <vector>
 
@@ -16,6 +18,7 @@ namespace
 const juce::Identifier parameterType { "PARAM" };
 const juce::Identifier parameterIdProperty { "id" };
 const juce::Identifier parameterValueProperty { "value" };
+const juce::Identifier presetNameProperty { "presetName" };
 
 juce::RangedAudioParameter* parameterOf (const juce::ValueTree& child,
                                          juce::AudioProcessorValueTreeState& parameterState)
@@ -120,6 +123,14 @@ void clampParameterValues (juce::ValueTree& tree, juce::AudioProcessorValueTreeS
     }
 }
 
+/** The root properties the program sets to values of its own, which a preset carries back. */
+const juce::Array<juce::Identifier>& ownRootProperties()
+{
+    static const juce::Array<juce::Identifier> list { ids::BRIGHTNESS_SCREEN_LED, ids::LIMIT_FPS, ids::PLUGIN_SIZE,
+                                                      juce::Identifier ("KnobResolution"), ids::COMP, ids::ARBITRATION_REASON };
+    return list;
+}
+
 /** Every name the program gives a type or a property of its device tree. */
 const std::set<juce::String>& ownNames()
 {
@@ -133,9 +144,11 @@ const std::set<juce::String>& ownNames()
         for (const auto& id : runtimeChildTypes())
             set.insert (id.toString());
 
-        for (const auto& id : { ids::BRIGHTNESS_SCREEN_LED, ids::LIMIT_FPS, ids::PLUGIN_SIZE, ids::COMP, ids::ARBITRATION_REASON,
-                                ids::SERIAL_ARRAY_ITEM, parameterType, parameterIdProperty, parameterValueProperty,
-                                juce::Identifier ("OVL"), juce::Identifier ("presetName"), juce::Identifier ("KnobResolution") })
+        for (const auto& id : ownRootProperties())
+            set.insert (id.toString());
+
+        for (const auto& id : { ids::SERIAL_ARRAY_ITEM, parameterType, parameterIdProperty, parameterValueProperty,
+                                juce::Identifier ("OVL"), presetNameProperty })
             set.insert (id.toString());
 
         return set;
@@ -148,10 +161,12 @@ struct ForeignContent
 {
     std::set<juce::String> names;
     int elements = 0;
+    juce::int64 writtenBytes = 0;
 
     bool isWithinLimits() const noexcept
     {
-        return (int) names.size() <= maximumForeignPresetNames && elements <= maximumForeignPresetElements;
+        return (int) names.size() <= maximumForeignPresetNames && elements <= maximumForeignPresetElements
+               && writtenBytes <= maximumForeignPresetBytes;
     }
 };
 
@@ -182,12 +197,53 @@ void noteForeignSubtree (const juce::ValueTree& tree, ForeignContent& foreign)
         noteForeignSubtree (child, foreign);
     }
 }
+
+/** What the program writes of the element's attributes but the given ones, each on a line of
+    its own at most. */
+juce::int64 attributesWrittenBesides (const juce::ValueTree& element, int indentation,
+                                      std::initializer_list<juce::Identifier> besides)
+{
+    juce::int64 size = 0;
+
+    for (int i = 0; i < element.getNumProperties(); ++i)
+    {
+        const auto name = element.getPropertyName (i);
+
+        if (std::find (besides.begin(), besides.end(), name) == besides.end())
+            size += writtenAttributeSize (name, element[name]) + attributeLineSize (element, indentation);
+    }
+
+    return size;
+}
+
+/** Whether each of the program's own values on the root is no larger than it writes them. */
+bool holdsOwnValuesOfTheirSize (const juce::ValueTree& tree)
+{
+    for (const auto& name : ownRootProperties())
+        if (tree.hasProperty (name) && writtenAttributeSize (name, tree[name]) > maximumOwnValueBytes)
+            return false;
+
+    return true;
+}
 } // namespace
 
 bool holdsLittleForeignContent (const juce::ValueTree& tree, juce::AudioProcessorValueTreeState& parameterState)
 {
+    if (! holdsOwnValuesOfTheirSize (tree))
+        return false;
+
     ForeignContent foreign;
     noteForeignNames (tree, foreign);
+
+    // A load replaces the root's runtime properties and the preset's name; the program's own
+    // values were looked at above; every other property is carried into every later save.
+    for (int i = 0; i < tree.getNumProperties(); ++i)
+    {
+        const auto name = tree.getPropertyName (i);
+
+        if (! runtimePropertyIds().contains (name) && name != presetNameProperty && ! ownRootProperties().contains (name))
+            foreign.writtenBytes += writtenAttributeSize (name, tree[name]) + attributeLineSize (tree, 0);
+    }
 
     // The root and the parameters' own elements are the program's; all else is foreign.
     for (const auto& child : tree)
@@ -199,7 +255,16 @@ bool holdsLittleForeignContent (const juce::ValueTree& tree, juce::AudioProcesso
         noteForeignSubtree (child, foreign);
 
         if (parameterOf (child, parameterState) == nullptr)
+        {
             ++foreign.elements;
+            foreign.writtenBytes += lineEndSize + writtenSize (child, indentationStep);
+            continue;
+        }
+
+        foreign.writtenBytes += attributesWrittenBesides (child, indentationStep, { parameterIdProperty, parameterValueProperty });
+
+        for (const auto& grandchild : child)
+            foreign.writtenBytes += lineEndSize + writtenSize (grandchild, 2 * indentationStep);
     }
 
     return foreign.isWithinLimits();

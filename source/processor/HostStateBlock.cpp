@@ -1,6 +1,8 @@
 #include "processor/HostStateBlock.h"
 
+#include "link/DeviceTreeIdentifiers.h"
 #include "untrusted/UntrustedText.h"
+#include "untrusted/XmlReader.h"
 
 #include <cstring>
 
@@ -28,12 +30,13 @@ std::unique_ptr<juce::XmlElement> xmlFromStateBlock (const void* data, int sizeI
     if (length == 0 || ! isCanonicalUtf8 (text, (size_t) length))
         return nullptr;
 
-    // Its numbers are read through leadingNumber, so a name that looks like one stays a name.
-    auto xml = parseUntrustedXml (juce::String::fromUTF8 (text, length), { false, false });
+    auto xml = parseUntrustedXml (juce::String::fromUTF8 (text, length), UntrustedXml::hostState);
 
-    // A parameter named twice would be restored from whichever element came last; the program
-    // never writes such a state.
-    if (xml != nullptr && hasRepeatedChildAttribute (*xml, "id"))
+    // A parameter named twice would be restored from whichever element came last, and a serial
+    // longer than any unit's would be carried into every later save; the program never writes
+    // such a state.
+    if (xml != nullptr
+        && (hasRepeatedChildAttribute (*xml, "id") || xml->getStringAttribute (DeviceTreeIds::SERIAL.toString()).length() > maximumSerialLength))
         return nullptr;
 
     return xml;

@@ -128,7 +128,7 @@ std::optional<juce::String> utf8Text (const char* data, size_t size)
     return juce::String::fromUTF8 (data, (int) size);
 }
 
-std::unique_ptr<juce::XmlElement> parseUntrustedXmlFile (const juce::File& file, juce::int64 maximumBytes, UntrustedXmlUse use)
+std::unique_ptr<juce::XmlElement> parseUntrustedXmlFile (const juce::File& file, juce::int64 maximumBytes, UntrustedXml use)
 {
     const auto bytes = readWholeFile (file, maximumBytes);
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "untrusted/UntrustedText.h"
+#include "untrusted/XmlReader.h"
 
 #include <juce_core/juce_core.h>
 
@@ -31,5 +31,5 @@ bool appendToRegularFile (const juce::File& file, const void* bytes, size_t size
 /** The XML of a whole file, read as readWholeFile, utf8Text and parseUntrustedXml read it for
     the given use; nullptr when any of them refuses it. */
 [[nodiscard]] std::unique_ptr<juce::XmlElement> parseUntrustedXmlFile (const juce::File& file, juce::int64 maximumBytes,
-                                                                       UntrustedXmlUse use = {});
+                                                                       UntrustedXml use);
 } // namespace QAW

@@ -2,10 +2,12 @@
 
 #include "untrusted/UntrustedFile.h"
 #include "untrusted/UntrustedText.h"
+#include "untrusted/XmlReader.h"
 #include "untrusted/XmlShape.h"
 
 #include <cstdio>
 #include <sys/stat.h>
+#include <vector>
 
 namespace QAW
 {
@@ -21,6 +23,35 @@ constexpr int maximumAttributesPerValue = 2;
 /** Enough numbered names for any number of files set aside by hand or by earlier starts. */
 constexpr int maximumSetAsideNames = 1000;
 
+/** A number the framework reads out of a settings file with its own number reader, which
+    overflows on an overlong exponent (see hasOverlongExponent): the value stored under key, or,
+    with an attribute, that attribute of the element the value holds as XML. Its integer reader
+    (window place, switches) cannot overflow that way; every other value it only carries as
+    text, so a saved path or a state that looks like a number is kept. */
+struct FrameworkNumber
+{
+    const char* key;
+    const char* attribute;
+};
+
+/** The numbers the framework reads out of each file. The standalone application reads its audio
+    set-up as XML, whose sample rate the device manager reads as a number; the path of its last
+    state file, the processor's state and the window's place it reads as text and integers. The
+    window reads its scale as a number. */
+const std::vector<FrameworkNumber>& numbersReadFrom (FrameworkSettings settings)
+{
+    static const std::vector<FrameworkNumber> standaloneProgram { { "audioSetup", "audioDeviceRate" } };
+    static const std::vector<FrameworkNumber> pluginWindow { { "scaleFactor", nullptr } };
+
+    switch (settings)
+    {
+        case FrameworkSettings::standaloneProgram: return standaloneProgram;
+        case FrameworkSettings::pluginWindow:      break;
+    }
+
+    return pluginWindow;
+}
+
 /** What the framework keeps of a stored value: its first child, written on one line, or its
     text. */
 juce::String keptText (const juce::XmlElement& value)
@@ -31,14 +62,38 @@ juce::String keptText (const juce::XmlElement& value)
     return value.getStringAttribute ("val");
 }
 
+/** Whether the framework takes the text for XML when it writes the file: it tries every value,
+    and keeps as elements one that begins, after white space, with an element. Any other text
+    is written as an attribute value and read back as text, whatever it holds (a path with "<"
+    in it is text). What begins with a comment or an instruction is judged as XML here: the
+    framework writes no such value. */
+bool looksLikeXmlToTheFramework (const juce::String& text)
+{
+    return text.trimStart().startsWithChar ('<');
+}
+
 /** At the next save the framework writes the text as an attribute value, or as elements when it
     looks like XML, and reads that again at the next start. */
 bool isSafeToWriteBack (const juce::String& text)
 {
-    return isQuickForTheFrameworkAsAnAttributeValue (text) && ! (text.containsChar ('<') && ! hasSafeXmlShape (text));
+    return isQuickForTheFrameworkAsAnAttributeValue (text)
+           && (! looksLikeXmlToTheFramework (text) || isTakenAs (text, UntrustedXml::settingsValue));
 }
 
-bool storesOnlySafeValues (const juce::XmlElement& properties)
+bool isSafeAsTheNumber (const FrameworkNumber& number, const juce::String& key, const juce::String& kept)
+{
+    if (key != number.key)
+        return true;
+
+    if (number.attribute == nullptr)
+        return ! hasOverlongExponent (kept);
+
+    // Taken as XML already (isSafeToWriteBack); a value that is no XML gives the framework none.
+    const auto xml = looksLikeXmlToTheFramework (kept) ? parseUntrustedXml (kept, UntrustedXml::settingsValue) : nullptr;
+    return xml == nullptr || ! hasOverlongExponent (xml->getStringAttribute (number.attribute));
+}
+
+bool storesOnlySafeValues (const juce::XmlElement& properties, FrameworkSettings settings)
 {
     int count = 0;
 
@@ -47,26 +102,29 @@ bool storesOnlySafeValues (const juce::XmlElement& properties)
         if (++count > maximumStoredValues || value->getNumAttributes() > maximumAttributesPerValue)
             return false;
 
+        // The name is written back as an attribute value, and so is the text unless it is XML.
         for (int i = 0; i < value->getNumAttributes(); ++i)
-            if (! isSafeToWriteBack (value->getAttributeValue (i)))
+            if (! isQuickForTheFrameworkAsAnAttributeValue (value->getAttributeValue (i)))
                 return false;
 
-        // A text or an element inside the value is kept as the value's text.
-        if (value->getFirstChildElement() != nullptr && ! isSafeToWriteBack (keptText (*value)))
+        const auto key = value->getStringAttribute ("name");
+        const auto kept = keptText (*value);
+
+        if (! isSafeToWriteBack (kept))
             return false;
+
+        for (const auto& number : numbersReadFrom (settings))
+            if (! isSafeAsTheNumber (number, key, kept))
+                return false;
     }
 
     return true;
 }
 
-bool isReadableAsWritten (const juce::File& file, juce::int64 maximumBytes)
+bool isReadableAsWritten (const juce::File& file, FrameworkSettings settings, juce::int64 maximumBytes)
 {
-    // The framework reads the file again itself once it is let through.
-    UntrustedXmlUse use;
-    use.frameworkReadsTheTextToo = true;
-
-    const auto xml = parseUntrustedXmlFile (file, maximumBytes, use);
-    return xml != nullptr && xml->hasTagName ("PROPERTIES") && storesOnlySafeValues (*xml);
+    const auto xml = parseUntrustedXmlFile (file, maximumBytes, UntrustedXml::settingsFile);
+    return xml != nullptr && xml->hasTagName ("PROPERTIES") && storesOnlySafeValues (*xml, settings);
 }
 
 bool nothingAt (const juce::String& path)
@@ -91,7 +149,7 @@ bool moveAside (const juce::File& file)
 }
 } // namespace
 
-PropertiesFileCheck setAsideUnreadablePropertiesFile (const juce::File& file, juce::int64 maximumBytes)
+PropertiesFileCheck setAsideUnreadablePropertiesFile (const juce::File& file, FrameworkSettings settings, juce::int64 maximumBytes)
 {
     const auto path = file.getFullPathName();
     struct stat info {};
@@ -101,7 +159,7 @@ PropertiesFileCheck setAsideUnreadablePropertiesFile (const juce::File& file, ju
     if (path.isEmpty() || ::stat (path.toRawUTF8(), &info) != 0)
         return PropertiesFileCheck::absent;
 
-    if (S_ISREG (info.st_mode) && isReadableAsWritten (file, maximumBytes))
+    if (S_ISREG (info.st_mode) && isReadableAsWritten (file, settings, maximumBytes))
         return PropertiesFileCheck::readable;
 
     return moveAside (file) ? PropertiesFileCheck::setAside : PropertiesFileCheck::unreadable;

@@ -1,8 +1,5 @@
 #include "untrusted/UntrustedText.h"
 
-#include "untrusted/XmlReader.h"
-#include "untrusted/XmlShape.h"
-
 #include <cstring>
 #include <limits>
 #include <set>
@@ -146,17 +143,6 @@ juce::String textOfUntrustedBytes (const char* bytes, size_t size)
         characters[i] = (juce::juce_wchar) (juce::uint8) bytes[i];
 
     return juce::String (juce::CharPointer_UTF32 (characters.data()));
-}
-
-std::unique_ptr<juce::XmlElement> parseUntrustedXml (const juce::String& text)
-{
-    return parseUntrustedXml (text, {});
-}
-
-std::unique_ptr<juce::XmlElement> parseUntrustedXml (const juce::String& text, UntrustedXmlUse use)
-{
-    return readUntrustedXml (text, { maximumXmlDepth, use.maximumElements, true, use.keepsText, use.frameworkReadsNumbers,
-                                     use.frameworkReadsTheTextToo }).element;
 }
 
 juce::var parseUntrustedJson (const juce::String& text)

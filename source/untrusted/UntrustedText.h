@@ -2,9 +2,6 @@
 
 #include <juce_core/juce_core.h>
 
-#include <limits>
-#include <memory>
-
 namespace QAW
 {
 /** The framework's XML and JSON readers for text that comes from outside (the unit's data, host
@@ -17,7 +14,7 @@ namespace QAW
     - The XML reader expands entities from a document type by calling itself without end, and
       reads unknown entity names back in as elements: XML with a document type, or with any
       entity reference but the predefined ones and character references, is refused (see
-      hasSafeXmlShape).
+      UntrustedXml).
     - A processing instruction ("<?...?>") inside an element, followed by text, sends the XML
       reader into an endless loop. What this program writes carries at most the one leading XML
       declaration, so XML with any other "<?" is refused.
@@ -26,13 +23,13 @@ namespace QAW
     - The number reader behind String::getDoubleValue, getDoubleAttribute and the JSON reader
       gathers an exponent in an int without a check: ten or more digits overflow it (undefined
       behaviour). Text is read as a number only through leadingNumber, which refuses such an
-      exponent; JSON that holds one is refused, and so is XML whose numbers the framework reads
-      itself (see UntrustedXmlUse).
+      exponent; JSON that holds one is refused, and so is a settings value the framework reads
+      as a number itself (see setAsideUnreadablePropertiesFile).
     - The JSON reader gathers an integer's digits in 64 bits without a check: JSON with a run of
       more than 18 digits is refused. No number the unit writes comes near either length.
     - The XML reader spends time on the square of the entity references in one attribute value,
       and its lists of attributes and of names on the square of their lengths: XML is read by
-      this program's own reader into the same elements (see readUntrustedXml), with limits on
+      this program's own reader into the same elements (see parseUntrustedXml), with limits on
       attributes and names (see XmlShape.h). */
 
 /** Arrays and objects nested in one another that outside JSON may hold. The unit's datagrams
@@ -56,33 +53,6 @@ juce::String textOfUntrustedBytes (const char* bytes, size_t size);
 /** True when text holds an exponent of more than nine significant digits behind a mantissa.
     Text joined from several pieces (XmlElement::getAllSubText) must be checked once joined. */
 bool hasOverlongExponent (const juce::String& text);
-
-/** What a reader of outside XML does with what it reads. */
-struct UntrustedXmlUse
-{
-    /** Whether the framework reads numbers out of the result itself (a properties file does),
-        where no check can come between: then an exponent its number reader overflows on, in any
-        attribute or text, refuses the whole text. A reader that reads its numbers through
-        leadingNumber says false, so that a name that merely looks like such a number is taken. */
-    bool frameworkReadsNumbers = true;
-
-    /** Whether the text between elements is kept; a reader that never looks at it says false. */
-    bool keepsText = true;
-
-    /** Elements in the whole text, for a reader whose every element costs more than reading it
-        (a preset becomes a tree that is copied, merged and saved again). */
-    int maximumElements = std::numeric_limits<int>::max();
-
-    /** Whether the framework reads and writes the same text again itself (a properties file):
-        then no attribute value may ask its reader for more than maximumFrameworkAttributeWork,
-        and no element may follow a text (see XmlShape.h). */
-    bool frameworkReadsTheTextToo = false;
-};
-
-/** The document element juce::parseXML would give, or nullptr for text it cannot take safely;
-    read in time that grows with the text's length. */
-std::unique_ptr<juce::XmlElement> parseUntrustedXml (const juce::String& text);
-std::unique_ptr<juce::XmlElement> parseUntrustedXml (const juce::String& text, UntrustedXmlUse use);
 
 /** juce::JSON::parse, or a void var for text it cannot take safely. */
 juce::var parseUntrustedJson (const juce::String& text);

@@ -1,10 +1,10 @@
 #include "untrusted/XmlReader.h"
 
-#include "untrusted/UntrustedText.h"
 #include "untrusted/XmlShape.h"
 
 #include <algorithm>
 #include <cstring>
+#include <limits>
 #include <string_view>
 #include <unordered_set>
 #include <vector>
@@ -19,6 +19,34 @@ namespace QAW
 {
 namespace
 {
+/** What one use of the reader takes: the only place that says it (see UntrustedXml). */
+struct ReadOptions
+{
+    int maximumElements = std::numeric_limits<int>::max();
+    bool keepText = false;                 ///< text elements go into the result
+    bool frameworkReadsTheTextToo = false; ///< the framework reads and writes the same text itself
+};
+
+ReadOptions optionsFor (UntrustedXml use) noexcept
+{
+    switch (use)
+    {
+        case UntrustedXml::hostState:     return {};
+        case UntrustedXml::presetFile:    return { maximumPresetXmlElements, false, false };
+        case UntrustedXml::olderPreset:   return { maximumPresetXmlElements, true, false };
+        case UntrustedXml::settingsFile:  return { std::numeric_limits<int>::max(), true, true };
+        case UntrustedXml::settingsValue: return { std::numeric_limits<int>::max(), true, true };
+    }
+
+    return { 0, false, true }; // takes nothing
+}
+
+struct XmlReading
+{
+    bool taken = false;
+    std::unique_ptr<juce::XmlElement> element; ///< the document element, when built
+};
+
 /** Tag and attribute names as the framework's reader delimits them. */
 bool isNameCharacter (juce::juce_wchar c) noexcept
 {
@@ -39,10 +67,11 @@ bool isCharacter (juce::uint64 code) noexcept
 class Reader
 {
 public:
-    Reader (const juce::String& text, const XmlReadOptions& readOptions)
+    Reader (const juce::String& text, UntrustedXml use, bool shouldBuildElements)
         : p (text.getCharPointer()),
-          options (readOptions),
-          decodesText (options.buildElements && (options.keepText || options.refuseOverlongExponents))
+          options (optionsFor (use)),
+          buildElements (shouldBuildElements),
+          decodesText (buildElements && options.keepText)
     {
     }
 
@@ -189,7 +218,11 @@ private:
             const auto end = p;
             skipLiteral ("]]>");
             open.back().holdsText = true; // the framework's reader keeps even an empty one
-            return addText (start, end);
+
+            if (decodesText)
+                addText (juce::String (start, end));
+
+            return true;
         }
 
         ++p;
@@ -200,7 +233,7 @@ private:
     // and other declarations inside an element are refused here: they have no name.
     bool readStartTag()
     {
-        if ((int) open.size() >= options.maximumDepth || ++elements > options.maximumElements)
+        if ((int) open.size() >= maximumXmlDepth || ++elements > options.maximumElements)
             return false;
 
         // Written on one line, an element after a text is given an indentation, and what follows
@@ -217,7 +250,7 @@ private:
 
         std::unique_ptr<juce::XmlElement> element;
 
-        if (options.buildElements)
+        if (buildElements)
             element = std::make_unique<juce::XmlElement> (juce::String (nameStart, p));
 
         attributeNames.clear();
@@ -278,14 +311,7 @@ private:
             return false;
 
         if (element != nullptr)
-        {
-            const auto value = decoded.toUTF8();
-
-            if (options.refuseOverlongExponents && hasOverlongExponent (value))
-                return false;
-
-            element->setAttribute (juce::Identifier (juce::String (nameStart, nameEnd)), value);
-        }
+            element->setAttribute (juce::Identifier (juce::String (nameStart, nameEnd)), decoded.toUTF8());
 
         return true;
     }
@@ -358,7 +384,7 @@ private:
 
             ++characters;
 
-            if (options.buildElements)
+            if (buildElements)
                 decoded.appendUTF8Char (c);
         }
 
@@ -422,26 +448,16 @@ private:
         }
 
         open.back().holdsText = open.back().holdsText || holdsMoreThanWhitespace;
-        return ! holdsMoreThanWhitespace || addText (decoded.toUTF8());
-    }
 
-    bool addText (juce::String::CharPointerType start, juce::String::CharPointerType end)
-    {
-        return ! decodesText || addText (juce::String (start, end));
-    }
-
-    bool addText (const juce::String& text)
-    {
-        if (! decodesText)
-            return true;
-
-        if (options.refuseOverlongExponents && hasOverlongExponent (text))
-            return false;
-
-        if (options.keepText)
-            open.back().children.emplace_back (juce::XmlElement::createTextElement (text));
+        if (decodesText && holdsMoreThanWhitespace)
+            addText (decoded.toUTF8());
 
         return true;
+    }
+
+    void addText (const juce::String& text)
+    {
+        open.back().children.emplace_back (juce::XmlElement::createTextElement (text));
     }
 
     // The reader resolves any other name through the document type, or hands the name itself
@@ -518,8 +534,8 @@ private:
     }
 
     juce::String::CharPointerType p;
-    const XmlReadOptions options;
-    const bool decodesText;
+    const ReadOptions options;
+    const bool buildElements, decodesText;
 
     std::vector<OpenElement> open;
     int elements = 0;
@@ -530,8 +546,13 @@ private:
 };
 } // namespace
 
-XmlReading readUntrustedXml (const juce::String& text, const XmlReadOptions& options)
+std::unique_ptr<juce::XmlElement> parseUntrustedXml (const juce::String& text, UntrustedXml use)
 {
-    return Reader (text, options).read();
+    return Reader (text, use, true).read().element;
+}
+
+bool isTakenAs (const juce::String& text, UntrustedXml use)
+{
+    return Reader (text, use, false).read().taken;
 }
 } // namespace QAW

@@ -1,9 +1,6 @@
 #include "untrusted/XmlShape.h"
 
-#include "untrusted/XmlReader.h"
-
 #include <cstring>
-#include <limits>
 
 namespace QAW
 {
@@ -27,10 +24,5 @@ bool isQuickForTheFrameworkAsAnAttributeValue (const juce::String& value)
     }
 
     return references * characters <= maximumFrameworkAttributeWork;
-}
-
-bool hasSafeXmlShape (const juce::String& text, int maximumDepth)
-{
-    return readUntrustedXml (text, { maximumDepth, std::numeric_limits<int>::max(), false, false, false, true }).taken;
 }
 } // namespace QAW

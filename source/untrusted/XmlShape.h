@@ -4,8 +4,9 @@
 
 namespace QAW
 {
-/** What XML from outside may hold. Each limit lies well above what any build of this program
-    writes, and well below what makes reading it slow or deep.
+/** What XML from outside may hold, whatever it is read as (see UntrustedXml). Each limit lies
+    well above what any build of this program writes, and well below what makes reading it slow
+    or deep.
 
     Nested elements: what this program writes nests three deep (OVL, PARAM, MANUAL_OVERRIDE), the
     window's settings file two, an older preset two; the framework's reader recurses once per
@@ -50,23 +51,11 @@ inline constexpr juce::int64 maximumFrameworkAttributeWork = juce::int64 (1) << 
     writer then writes a line end it does not have (it passes a null pointer on). The framework
     writes no text beside elements in its settings files. */
 
-/** Elements are not bounded here: reading them costs time in proportion to their number, and a
-    host state holds one more for each unit the program met. A reader that makes each of them
-    into a tree bounds them itself (Service::maximumPresetElements). */
-
-/** True when the framework's XML reader can take text without harm: one document element,
-    nested no deeper than maximumDepth, with no more attributes on an element and no more
-    different names than the limits above allow, no document type (and so no entity
-    definitions), no processing instruction but a leading XML declaration, no entity reference
-    but the five predefined ones and character references to real characters (leading zeros
-    allowed, up to the 8 hexadecimal or 12 decimal digits the framework's reader takes), and no
-    element that holds an attribute twice (the framework would keep both copies, and what is
-    shown would differ from what is saved) or any attribute the framework would decode as bytes
-    ("base64:" names), and no attribute value that the framework would read slowly (see
-    maximumFrameworkAttributeWork).
-
-    Anything the check does not understand is refused. Only the text up to the end of the
-    document element is looked at, as the reader ignores the rest. The check's time grows with
-    the text's length. Any thread. */
-[[nodiscard]] bool hasSafeXmlShape (const juce::String& text, int maximumDepth = maximumXmlDepth);
+/** Elements are not bounded for every use: reading them costs time in proportion to their
+    number, and a host state holds one more for each unit the program met. A preset of either
+    layout becomes a tree that is copied, merged and saved again, element by element, so its
+    readers take at most this many. The program writes a root and a PARAM element per
+    parameter, the older layout a root and six knobs; room is left for what a preset of another
+    build carries (see Service::maximumForeignPresetElements). */
+inline constexpr int maximumPresetXmlElements = 8192;
 } // namespace QAW

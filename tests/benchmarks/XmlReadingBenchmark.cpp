@@ -174,7 +174,7 @@ public:
 
         const auto result = timed ([&]
         {
-            if (QAW::setAsideUnreadablePropertiesFile (file, 8 * 1024 * 1024) != QAW::PropertiesFileCheck::readable)
+            if (QAW::setAsideUnreadablePropertiesFile (file, QAW::FrameworkSettings::standaloneProgram, 8 * 1024 * 1024) != QAW::PropertiesFileCheck::readable)
                 return false;
 
             juce::PropertiesFile settings (file, juce::PropertiesFile::Options());

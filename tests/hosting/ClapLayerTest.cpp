@@ -1,4 +1,8 @@
 #include "hosting/InProcessClap.h"
+#include "HostBypassInState.h"
+#include "support/ForeignContentAtItsLimits.h"
+#include "support/PluginExpectations.h"
+#include "support/ScopedEnvironment.h"
 
 #include <gtest/gtest.h>
 
@@ -105,6 +109,36 @@ TEST (ClapLayer, HostResizingKeepsAnEditorsFixedAspectRatio)
     EXPECT_NEAR (editor->getWidth() * 1.5, (double) width, 1.0) << "the editor's own pixels are the host's over the scale";
 
     gui.destroy (&plugin);
+}
+// The largest state the program writes: a preset of another build at the limits of what it
+// carries, and the live state around it at its largest. Saved through the host's state calls it
+// restores another instance, and saved as a preset it loads again.
+TEST (ClapLayer, TheLargestStateItWritesComesBackThroughTheHostsStateCalls)
+{
+    static_assert (PluginExpectations::largestStateXmlBytes == QAW::maximumSavedXmlBytes);
+    const TestSupport::ScopedUserFolders folders;
+    constexpr clap_id preDelayId = 2;
+
+    InProcessClap clap;
+    auto& presets = clap.processor().getPresetManager();
+    ASSERT_TRUE (presets.presetFile ("Foreign").replaceWithText (TestSupport::presetOfUnknownValue (TestSupport::largestUnknownValue())));
+    ASSERT_TRUE (presets.loadPreset ("Foreign"));
+    TestSupport::setEverythingAtItsLargest (clap.processor().apvts.state);
+    ASSERT_TRUE (presets.savePreset ("Foreign again"));
+
+    const auto saved = clap.host.saveState();
+    EXPECT_LE (saved.size(), ClapLayer::maximumSavedStateBytes);
+
+    InProcessClap restored;
+    ASSERT_TRUE (restored.host.loadState (saved));
+    double value = 0.0;
+    ASSERT_TRUE (restored.host.require<clap_plugin_params_t> (CLAP_EXT_PARAMS).get_value (&restored.host.plugin(), preDelayId, &value));
+    EXPECT_EQ (value, 9.0);
+    EXPECT_EQ (restored.processor().getHeldSerial(), "set");
+
+    restored.processor().apvts.getParameter ("2")->setValueNotifyingHost (0.0f);
+    ASSERT_TRUE (restored.processor().getPresetManager().loadPreset ("Foreign again"));
+    EXPECT_EQ (restored.processor().apvts.getRawParameterValue ("2")->load(), 9.0f);
 }
 } // namespace
 } // namespace HostedTests

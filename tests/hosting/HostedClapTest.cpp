@@ -268,6 +268,59 @@ TEST (HostedClap, SharesItsStateWithTheVst3Plugin)
     EXPECT_FALSE (clap.host.loadState ({})) << "an empty stream restores nothing";
 }
 
+/** A saved state of either format, whose processor part (first in both) holds its XML padded to
+    the given length; what follows that part is kept as it was. */
+std::vector<char> withXmlOfLength (const std::vector<char>& state, int length)
+{
+    const auto textLength = (int) juce::ByteOrder::littleEndianInt (state.data() + 4);
+    const auto text = juce::String::fromUTF8 (state.data() + 8, textLength);
+    const auto afterRoot = text.indexOf ("<OVL") + 4;
+    const juce::String emptyPadding = " padding=\"\"";
+    const auto padded = text.substring (0, afterRoot) + " padding=\""
+                        + juce::String::repeatedString ("x", length - textLength - emptyPadding.length()) + "\"" + text.substring (afterRoot);
+
+    juce::MemoryOutputStream out;
+    out.write (state.data(), 4);
+    out.writeInt (padded.length());
+    out << padded;
+    out.writeByte (0);
+    out.write (state.data() + 8 + textLength + 1, state.size() - (size_t) (8 + textLength + 1));
+
+    const auto* bytes = static_cast<const char*> (out.getData());
+    return { bytes, bytes + out.getDataSize() };
+}
+
+// The presets' limits keep every state the program writes within the largest its processor
+// restores. Each format hands a state that large to the processor whole; one byte more is no
+// state.
+TEST (HostedClap, RestoresAsLargeAStateAsTheProgramWritesAsTheVst3PlugInDoes)
+{
+    const auto mix = 200.0f / knobMaximum;
+    const auto vst3State = vst3ComponentState ({ { 2, mix } });
+    std::vector<char> clapState;
+
+    {
+        LoadedClap clap;
+        clap.host.flush ({ ClapHost::valueEvent (6, 200.0) });
+        clapState = clap.host.saveState();
+    }
+
+    for (const auto extra : { 0, 1 })
+    {
+        SCOPED_TRACE (extra == 0 ? "as large as any the program writes" : "one byte larger");
+        const auto expected = extra == 0 ? mix : expectedParameters[2].defaultValue;
+
+        const auto vst3 = vst3WithComponentState (withXmlOfLength (vst3State, largestStateXmlBytes + extra));
+        EXPECT_NEAR (vst3->getParameters()[2]->getValue(), expected, 1.0e-6f);
+
+        LoadedClap clap;
+        clap.host.loadState (withXmlOfLength (clapState, largestStateXmlBytes + extra));
+        double value = -1.0;
+        ASSERT_TRUE (clap.host.require<clap_plugin_params_t> (CLAP_EXT_PARAMS).get_value (&clap.host.plugin(), 6, &value));
+        EXPECT_NEAR (value, expected * knobMaximum, 1.0e-4);
+    }
+}
+
 TEST (HostedClap, DrivesTheMessageLoopFromHostTimersOrElseItsOwnThread)
 {
     {

@@ -80,7 +80,12 @@ TEST (LegacyPresetReader, MapsTheOlderKnobsAndRefusesEverythingElse)
         { "no closing marker", bytes ("<Root><Knob0>0.5</Knob0>"), std::nullopt },
         { "closing marker only before", bytes ("</Root><Root><Knob0>0.5</Knob0>"), std::nullopt },
         { "not XML inside", bytes ("<Root><Knob0 0.5</Root>"), std::nullopt },
-        { "invalid UTF-8 inside", bytes ("<Root><Knob0>\xc3\x28</Knob0></Root>"), std::nullopt },
+        // Bytes that are not UTF-8 are read one character each, as the framework's reader kept
+        // the values around them.
+        { "a name in a single-byte encoding", bytes ("<Root><Name>Caf\xe9 au lait</Name><Knob0>0.5</Knob0><Knob2>1</Knob2></Root>"),
+          migrated ({ { "2", 127.5 }, { "6", 255.0 } }) },
+        { "a broken sequence in a knob", bytes ("<Root><Knob0>\xc3\x28</Knob0><Knob1 by=\"\xff\">0.5</Knob1></Root>"),
+          migrated ({ { "2", 0.0 }, { "4", 127.5 } }) },
         { "empty file", bytes (""), std::nullopt },
     };
 
@@ -120,7 +125,7 @@ TEST (LegacyPresetReader, RefusesAHostileFragmentAndReadsTheNextFile)
         { "more attributes on one element than any build writes",
           "<Root><Knob0" + manyAttributes (QAW::maximumXmlAttributesPerElement + 1) + ">1</Knob0></Root>" },
         { "more names than any build writes", "<Root><Knob0>1</Knob0>" + childrenOfOwnNames (QAW::maximumXmlNames) + "</Root>" },
-        { "more elements than any build writes", "<Root><Knob0>1</Knob0>" + repeated ("<c/>", Service::maximumPresetElements) + "</Root>" },
+        { "more elements than any build writes", "<Root><Knob0>1</Knob0>" + repeated ("<c/>", QAW::maximumPresetXmlElements) + "</Root>" },
     };
 
     TestSupport::TemporaryFolder folder;

@@ -3,6 +3,8 @@
 #include "link/DeviceTreeIdentifiers.h"
 #include "presets/PresetFileReading.h"
 #include "presets/PresetState.h"
+#include "processor/HostStateBlock.h"
+#include "support/ForeignContentAtItsLimits.h"
 #include "support/HostileText.h"
 #include "untrusted/XmlShape.h"
 
@@ -337,9 +339,22 @@ TEST_F (PresetManagerTest, RefusesHostileFilesAsCorruptedAndLoadsTheNextOne)
         { "more names of its own than a preset carries",
           "<OVL" + manyAttributes (Service::maximumForeignPresetNames + 1) + ">" + preDelay + "</OVL>" },
         { "more elements than any build writes",
-          "<OVL>" + preDelay + repeated ("<PARAM/>", Service::maximumPresetElements) + "</OVL>" },
+          "<OVL>" + preDelay + repeated ("<PARAM/>", QAW::maximumPresetXmlElements) + "</OVL>" },
         { "more elements of its own than a preset carries",
           "<OVL>" + preDelay + repeated ("<Other/>", Service::maximumForeignPresetElements + 1) + "</OVL>" },
+        // What would be saved larger than it is read: neither the preset nor the host state
+        // saved after it would load again.
+        { "a value the program would write six times as large as it is read",
+          "<OVL other=\"" + TestSupport::writtenSixTimesOver (700000) + "\">" + preDelay + "</OVL>" },
+        { "an element of its own the program would write larger than a preset may carry",
+          "<OVL>" + preDelay + "<Other v=\"" + TestSupport::writtenSixTimesOver (360000) + "\"/></OVL>" },
+        { "a value of its own on a parameter that the program would write larger than a preset may carry",
+          "<OVL><PARAM id=\"2\" value=\"200\" v=\"" + TestSupport::writtenSixTimesOver (360000) + "\"/></OVL>" },
+        { "a value of the program's own larger than it writes there",
+          "<OVL ARBITRATION_REASON=\"" + repeated ("x", (int) Service::maximumOwnValueBytes) + "\">" + preDelay + "</OVL>" },
+        { "a preset file 300 bytes smaller than the largest that is read, whose host state is larger",
+          "<OVL other=\"" + repeated ("a", (int) Service::maximumPresetFileBytes - 300 - (int) ("<OVL other=\"\">" + preDelay + "</OVL>").length())
+              + "\">" + preDelay + "</OVL>" },
     };
 
     savePresets ({ "Kept" });
@@ -407,34 +422,94 @@ TEST_F (PresetManagerTest, NamesThatLookLikeNumbersComeBackFromPresetsAndHostSta
 
 TEST_F (PresetManagerTest, WhatIsSavedAfterAPresetOfForeignContentLoadsAgain)
 {
-    // A preset of another build at the limits of what the program does not know: 120 names on
-    // its root, one more element with 7, and as many elements as it carries.
+    // Presets of another build at the limits of what the program does not know.
+    using namespace TestSupport;
     static_assert (Service::maximumForeignPresetNames == 120 + 1 + 7);
-    writePresetFile ("Foreign.fxb", "<OVL" + HostileText::manyAttributes (120, "other") + "><PARAM id=\"2\" value=\"9\"/>"
-                                        + "<Extra" + HostileText::manyAttributes (7) + "/>"
-                                        + HostileText::repeated ("<Extra/>", Service::maximumForeignPresetElements - 1) + "</OVL>");
-    ASSERT_TRUE (manager.loadPreset ("Foreign"));
+    const auto largestValue = largestUnknownValue();
 
-    // The program then sets everything it ever sets.
-    auto& tree = liveTree();
-    for (const auto& property : Service::runtimePropertyIds())
-        tree.setProperty (property, "set", nullptr);
-    for (const auto* property : { "BRIGHTNESS_SCREEN_LED", "LIMIT_FPS", "PLUGIN_SIZE", "KnobResolution", "COMP", "ARBITRATION_REASON" })
-        tree.setProperty (property, 1, nullptr);
-    for (const auto& type : Service::runtimeChildTypes())
-        tree.appendChild (juce::ValueTree (type), nullptr);
+    const struct
+    {
+        const char* what;
+        juce::String text;
+    } foreign[] = {
+        { "120 names on its root, one more element with 7, and as many elements as it carries",
+          "<OVL" + HostileText::manyAttributes (120, "other") + "><PARAM id=\"2\" value=\"9\"/>" + "<Extra" + HostileText::manyAttributes (7)
+              + "/>" + HostileText::repeated ("<Extra/>", Service::maximumForeignPresetElements - 1) + "</OVL>" },
+        { "a value as large as the program writes, of characters it writes as references", presetOfUnknownValue (largestValue) },
+    };
 
-    ASSERT_TRUE (manager.savePreset ("Foreign again"));
-    setKnob ("2", 0.0f);
-    EXPECT_TRUE (manager.loadPreset ("Foreign again"));
-    EXPECT_EQ (knob ("2"), 9.0f);
+    for (const auto& f : foreign)
+    {
+        SCOPED_TRACE (f.what);
+        writePresetFile ("Foreign.fxb", f.text);
+        ASSERT_TRUE (manager.loadPreset ("Foreign"));
 
-    juce::MemoryBlock session;
-    processor.getStateInformation (session);
-    setKnob ("2", 0.0f);
-    processor.setStateInformation (session.getData(), (int) session.getSize());
-    EXPECT_EQ (knob ("2"), 9.0f);
-    EXPECT_TRUE (processor.isLinkReady());
+        setEverythingAtItsLargest (liveTree());
+
+        ASSERT_TRUE (manager.savePreset ("Foreign again"));
+        EXPECT_LE (folder().getChildFile ("Foreign again.fxb").getSize(), Service::maximumPresetFileBytes);
+        setKnob ("2", 0.0f);
+        EXPECT_TRUE (manager.loadPreset ("Foreign again"));
+        EXPECT_EQ (knob ("2"), 9.0f);
+
+        juce::MemoryBlock session;
+        processor.getStateInformation (session);
+        EXPECT_LE (session.getSize(), (size_t) QAW::maximumHostStateBlockBytes);
+        setKnob ("2", 0.0f);
+        processor.setStateInformation (session.getData(), (int) session.getSize());
+        EXPECT_EQ (knob ("2"), 9.0f);
+        EXPECT_TRUE (processor.isLinkReady());
+    }
+
+    // One character more costs every later save more than any build writes.
+    writePresetFile ("Foreign.fxb", presetOfUnknownValue (largestValue + 1));
+    EXPECT_FALSE (manager.loadPreset ("Foreign"));
+}
+
+TEST_F (PresetManagerTest, PresetsInASingleByteEncodingKeepTheirValuesThroughEverySave)
+{
+    // Presets from elsewhere whose text is not UTF-8: each such byte is a character of its own,
+    // as the framework's reader kept the values around it.
+    const struct
+    {
+        const char* what;
+        std::string bytes;
+        float preDelay;
+        juce::String other;
+    } cases[] = {
+        { "a preset with its name and a value of its own in a single-byte encoding",
+          "<OVL presetName=\"Caf\xe9\" other=\"na\xefve \xff\"><PARAM id=\"2\" value=\"9\"/></OVL>", 9.0f,
+          "na" + juce::String::charToString (0xef) + "ve " + juce::String::charToString (0xff) },
+        { "a preset of the older layout with its name in a single-byte encoding",
+          "<Root><Name>Caf\xe9 au lait</Name><Knob0>0.5</Knob0></Root>", 127.5f, {} },
+    };
+
+    QAW::PluginProcessor restored;
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.what);
+        ASSERT_TRUE (folder().getChildFile ("Single.fxb").replaceWithData (c.bytes.data(), c.bytes.size()));
+        setKnob ("2", 0.0f);
+        ASSERT_TRUE (manager.loadPreset ("Single"));
+        EXPECT_EQ (knob ("2"), c.preDelay);
+
+        if (c.other.isNotEmpty())
+            EXPECT_EQ (liveTree()["other"].toString(), c.other);
+
+        // What is saved of it is UTF-8, and loads again to the same values.
+        const auto loaded = liveTree()["other"].toString();
+        ASSERT_TRUE (manager.savePreset ("Single again"));
+        setKnob ("2", 0.0f);
+        ASSERT_TRUE (manager.loadPreset ("Single again"));
+        EXPECT_EQ (knob ("2"), c.preDelay);
+        EXPECT_EQ (liveTree()["other"].toString(), loaded);
+
+        juce::MemoryBlock session;
+        processor.getStateInformation (session);
+        restored.setStateInformation (session.getData(), (int) session.getSize());
+        EXPECT_EQ (restored.apvts.getRawParameterValue ("2")->load(), c.preDelay);
+    }
 }
 
 TEST_F (PresetManagerTest, FilesOfEveryEarlierLayoutStillLoad)

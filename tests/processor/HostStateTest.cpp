@@ -217,6 +217,8 @@ TEST (HostState, RefusesAHostileStateAndRestoresTheNextOne)
           "<OVL SERIAL=\"77\"" + manyAttributes (QAW::maximumXmlAttributesPerElement) + ">" + preDelay + "</OVL>" },
         { "more names than any build writes",
           "<OVL SERIAL=\"77\">" + preDelay + childrenOfOwnNames (QAW::maximumXmlNames) + "</OVL>" },
+        { "a serial longer than any unit's, which every later save would carry",
+          "<OVL SERIAL=\"" + repeated ("7", QAW::maximumSerialLength + 1) + "\">" + preDelay + "</OVL>" },
         { "a block larger than any state",
           "<OVL SERIAL=\"77\">" + preDelay + "<!--" + repeated ("x", QAW::maximumSavedXmlBytes) + "--></OVL>" },
     };

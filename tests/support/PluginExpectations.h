@@ -37,6 +37,10 @@ inline constexpr const char* productName = "OrvalithV2";
 inline constexpr const char* manufacturerName = "Quillmar";
 inline constexpr const char* versionText = "2.2.0";
 
+/** The largest XML text of a saved state every deliverable restores. The program writes no
+    larger state, whatever a preset it loaded carried. */
+inline constexpr int largestStateXmlBytes = 4 * 1024 * 1024;
+
 /** Every deliverable and every instance keeps its presets here, below the user's documents. */
 inline constexpr const char* presetFolderBelowDocuments = "Quillmar Audio Varnoskel/Orvalith/Presets";
 } // namespace PluginExpectations

@@ -12,6 +12,7 @@ using TestSupport::TemporaryFolder;
 
 using HostileFiles::bytesOf;
 using HostileFiles::pathOf;
+using QAW::FrameworkSettings;
 
 /** A file of one value made of count pieces. */
 std::string valueOf (const char* piece, int count)
@@ -32,10 +33,10 @@ TEST (UntrustedPropertiesFiles, WhatTheFrameworkCannotReadIsMovedAsideAndKept)
     for (int i = 0; i < 65; ++i)
         manyValues << "<VALUE name=\"v" << i << "\" val=\"1\"/>";
 
-    EXPECT_EQ (QAW::setAsideUnreadablePropertiesFile (file, limit), QAW::PropertiesFileCheck::absent);
+    EXPECT_EQ (QAW::setAsideUnreadablePropertiesFile (file, FrameworkSettings::pluginWindow, limit), QAW::PropertiesFileCheck::absent);
 
     ASSERT_TRUE (file.replaceWithData (sound.data(), sound.size()));
-    EXPECT_EQ (QAW::setAsideUnreadablePropertiesFile (file, limit), QAW::PropertiesFileCheck::readable);
+    EXPECT_EQ (QAW::setAsideUnreadablePropertiesFile (file, FrameworkSettings::pluginWindow, limit), QAW::PropertiesFileCheck::readable);
     EXPECT_EQ (bytesOf (pathOf (file)), sound);
 
     // As many references in one value as the framework's reader still reads at once, as read or
@@ -44,13 +45,14 @@ TEST (UntrustedPropertiesFiles, WhatTheFrameworkCannotReadIsMovedAsideAndKept)
     {
         const auto quick = valueOf (piece, 8192);
         ASSERT_TRUE (file.replaceWithData (quick.data(), quick.size()));
-        EXPECT_EQ (QAW::setAsideUnreadablePropertiesFile (file, limit), QAW::PropertiesFileCheck::readable) << piece;
+        EXPECT_EQ (QAW::setAsideUnreadablePropertiesFile (file, FrameworkSettings::pluginWindow, limit), QAW::PropertiesFileCheck::readable) << piece;
     }
 
     const struct
     {
         const char* what;
         std::string bytes;
+        FrameworkSettings settings = FrameworkSettings::pluginWindow;
     } unreadable[] = {
         { "larger than the limit", sound + std::string (limit, ' ') },
         { "another root", "<OTHER/>" },
@@ -68,6 +70,11 @@ TEST (UntrustedPropertiesFiles, WhatTheFrameworkCannotReadIsMovedAsideAndKept)
           "<PROPERTIES><VALUE name=\"a\"><A>t<B><C/></B></A></VALUE></PROPERTIES>" },
         { "a value that reads as XML with an element after a text",
           "<PROPERTIES><VALUE name=\"a\" val=\"&lt;A&gt;&lt;![CDATA[]]&gt;&lt;B x=&quot;1&quot;&gt;&lt;C/&gt;&lt;/B&gt;&lt;/A&gt;\"/></PROPERTIES>" },
+        // Where the framework reads a number itself, its reader overflows on a long exponent.
+        { "a scale the window reads as a number", "<PROPERTIES><VALUE name=\"scaleFactor\" val=\"1e1234567890\"/></PROPERTIES>" },
+        { "a sample rate the standalone program's audio set-up reads as a number",
+          "<PROPERTIES><VALUE name=\"audioSetup\"><DEVICESETUP audioDeviceRate=\"4.8e1234567890\"/></VALUE></PROPERTIES>",
+          FrameworkSettings::standaloneProgram },
     };
 
     for (const auto& c : unreadable)
@@ -76,20 +83,63 @@ TEST (UntrustedPropertiesFiles, WhatTheFrameworkCannotReadIsMovedAsideAndKept)
         ASSERT_TRUE (file.replaceWithData (c.bytes.data(), c.bytes.size()));
         temp.get().getChildFile ("OVL.settings.unreadable").deleteFile();
 
-        EXPECT_EQ (QAW::setAsideUnreadablePropertiesFile (file, limit), QAW::PropertiesFileCheck::setAside);
+        EXPECT_EQ (QAW::setAsideUnreadablePropertiesFile (file, c.settings, limit), QAW::PropertiesFileCheck::setAside);
         EXPECT_FALSE (file.exists());
         EXPECT_EQ (bytesOf (pathOf (temp.get().getChildFile ("OVL.settings.unreadable"))), c.bytes);
     }
 
     // Nothing set aside earlier is replaced; nor is anything else than a file left in place.
     ASSERT_EQ (::mkfifo (pathOf (file).c_str(), 0600), 0);
-    EXPECT_EQ (QAW::setAsideUnreadablePropertiesFile (file, limit), QAW::PropertiesFileCheck::setAside);
+    EXPECT_EQ (QAW::setAsideUnreadablePropertiesFile (file, FrameworkSettings::pluginWindow, limit), QAW::PropertiesFileCheck::setAside);
     struct stat info {};
     ASSERT_EQ (::lstat (pathOf (temp.get().getChildFile ("OVL.settings.unreadable-2")).c_str(), &info), 0);
     EXPECT_TRUE (S_ISFIFO (info.st_mode));
     EXPECT_FALSE (file.exists());
 
     ASSERT_EQ (::symlink ("nowhere", pathOf (file).c_str()), 0);
-    EXPECT_EQ (QAW::setAsideUnreadablePropertiesFile (file, limit), QAW::PropertiesFileCheck::absent)
+    EXPECT_EQ (QAW::setAsideUnreadablePropertiesFile (file, FrameworkSettings::pluginWindow, limit), QAW::PropertiesFileCheck::absent)
         << "a link that leads nowhere is no file to the framework either";
+}
+
+TEST (UntrustedPropertiesFiles, WhatTheFrameworkWroteIsKeptWhereItReadsNoNumber)
+{
+    // Written by the framework's own writer, from values the programs store there: a value is a
+    // number only where the framework reads it as one (the standalone program's saved paths go
+    // through its own save, in the hosting tests).
+    juce::XmlElement audioSetup ("DEVICESETUP");
+    audioSetup.setAttribute ("audioOutputDeviceName", "Take1e2023121415 <out>");
+    audioSetup.setAttribute ("audioDeviceRate", 48000.0);
+
+    const struct
+    {
+        const char* what;
+        FrameworkSettings settings;
+        const char* key;
+        juce::String value;
+    } written[] = {
+        { "a state whose base64 reads like a long exponent", FrameworkSettings::standaloneProgram, "filterState", "VkMyIQ9e1234567890AAAA" },
+        { "an audio set-up naming a device like a long exponent", FrameworkSettings::standaloneProgram, "audioSetup",
+          audioSetup.toString (juce::XmlElement::TextFormat().singleLine().withoutHeader()) },
+        { "a window place", FrameworkSettings::standaloneProgram, "windowX", "-1234567890123" },
+        { "a scale", FrameworkSettings::pluginWindow, "scaleFactor", "1.75" },
+        { "a long exponent in a value the window never reads", FrameworkSettings::pluginWindow, "other", "1e1234567890" },
+    };
+
+    TemporaryFolder temp;
+    const auto file = temp.get().getChildFile ("OVL.settings");
+
+    for (const auto& c : written)
+    {
+        SCOPED_TRACE (c.what);
+        file.deleteFile();
+
+        {
+            juce::PropertiesFile settings (file, {});
+            settings.setValue (c.key, c.value);
+            ASSERT_TRUE (settings.save());
+        }
+
+        EXPECT_EQ (QAW::setAsideUnreadablePropertiesFile (file, c.settings, 8 * 1024 * 1024), QAW::PropertiesFileCheck::readable);
+        EXPECT_EQ (juce::PropertiesFile (file, {}).getValue (c.key), c.value);
+    }
 }

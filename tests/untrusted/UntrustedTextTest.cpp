@@ -3,6 +3,7 @@
 
 #include "support/HostileText.h"
 #include "untrusted/UntrustedText.h"
+#include "untrusted/XmlReader.h"
 #include "untrusted/XmlShape.h"
 
 // The limits of the readers of outside text: what they refuse, and that what this program
@@ -12,6 +13,9 @@
 namespace
 {
 using namespace HostileText;
+
+constexpr QAW::UntrustedXml everyUse[] = { QAW::UntrustedXml::hostState, QAW::UntrustedXml::presetFile, QAW::UntrustedXml::olderPreset,
+                                           QAW::UntrustedXml::settingsFile, QAW::UntrustedXml::settingsValue };
 
 TEST (UntrustedXml, TakesBackEveryTreeTheProgramWrites)
 {
@@ -35,11 +39,14 @@ TEST (UntrustedXml, TakesBackEveryTreeTheProgramWrites)
         list.appendChild (juce::ValueTree ("DEVICE_IP", { { "DEVICE_IP", "192.0.2." + juce::String (i) }, { "SERIAL", awkward[i] } }), nullptr);
     }
 
-    for (const auto& format : { juce::XmlElement::TextFormat(), juce::XmlElement::TextFormat().singleLine() })
+    for (const auto use : { QAW::UntrustedXml::hostState, QAW::UntrustedXml::presetFile })
     {
-        const auto xml = QAW::parseUntrustedXml (tree.createXml()->toString (format));
-        ASSERT_NE (xml, nullptr);
-        EXPECT_TRUE (juce::ValueTree::fromXml (*xml).isEquivalentTo (tree));
+        for (const auto& format : { juce::XmlElement::TextFormat(), juce::XmlElement::TextFormat().singleLine() })
+        {
+            const auto xml = QAW::parseUntrustedXml (tree.createXml()->toString (format), use);
+            ASSERT_NE (xml, nullptr);
+            EXPECT_TRUE (juce::ValueTree::fromXml (*xml).isEquivalentTo (tree));
+        }
     }
 }
 
@@ -84,12 +91,12 @@ TEST (UntrustedXml, ReadsWhatTheFrameworksReaderReads)
         const auto expected = juce::parseXML (text);
         ASSERT_NE (expected, nullptr);
 
-        const auto read = QAW::parseUntrustedXml (text);
+        const auto read = QAW::parseUntrustedXml (text, QAW::UntrustedXml::olderPreset);
         ASSERT_NE (read, nullptr);
         EXPECT_TRUE (read->isEquivalentTo (expected.get(), false)) << read->toString();
 
         // Without the texts between elements: the same elements.
-        const auto withoutText = QAW::parseUntrustedXml (text, { false, false });
+        const auto withoutText = QAW::parseUntrustedXml (text, QAW::UntrustedXml::hostState);
         ASSERT_NE (withoutText, nullptr);
         deleteTextElements (*expected);
 
@@ -97,13 +104,16 @@ TEST (UntrustedXml, ReadsWhatTheFrameworksReaderReads)
     }
 }
 
-TEST (UntrustedXml, RefusesALongExponentOnlyWhereTheFrameworkReadsTheNumbers)
+TEST (UntrustedXml, TakesNamesThatLookLikeLongNumbersInEveryUse)
 {
+    // The framework reads numbers out of none of these itself: the program reads them through
+    // leadingNumber, and the settings check judges the few the framework reads as numbers.
     for (const auto* text : { "<a name=\"Take1e2023121415\"/>", "<a>Take1e2023121415</a>", "<a>Take1&#x65;2023121415</a>" })
     {
         SCOPED_TRACE (text);
-        EXPECT_EQ (QAW::parseUntrustedXml (text), nullptr);
-        EXPECT_NE (QAW::parseUntrustedXml (text, { false, true }), nullptr);
+
+        for (const auto use : everyUse)
+            EXPECT_NE (QAW::parseUntrustedXml (text, use), nullptr);
     }
 }
 
@@ -158,8 +168,11 @@ TEST (UntrustedXml, RefusesWhatTheFrameworksReaderCannotTake)
 
     for (const auto& c : cases)
     {
-        EXPECT_EQ (QAW::hasSafeXmlShape (c.text), c.taken) << c.what;
-        EXPECT_EQ (QAW::parseUntrustedXml (c.text) != nullptr, c.taken) << c.what;
+        for (const auto use : everyUse)
+        {
+            EXPECT_EQ (QAW::isTakenAs (c.text, use), c.taken) << c.what << " as use " << (int) use;
+            EXPECT_EQ (QAW::parseUntrustedXml (c.text, use) != nullptr, c.taken) << c.what << " as use " << (int) use;
+        }
     }
 }
 

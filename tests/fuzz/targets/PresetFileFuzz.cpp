@@ -5,6 +5,7 @@
 
 #include "FuzzSupport.h"
 
+#include "processor/HostStateBlock.h"
 #include "processor/PluginProcessor.h"
 
 namespace
@@ -42,6 +43,13 @@ extern "C" int LLVMFuzzerTestOneInput (const std::uint8_t* data, std::size_t siz
         fuzzing::check (presets.savePreset ("saved again"), "a loaded preset could not be saved");
         fuzzing::check (presets.loadPreset ("saved again"), "a saved preset could not be loaded");
         fuzzing::check (fuzzing::parameterValues (processor) == loaded, "a saved preset loads other values");
+
+        // What the preset carries goes into the host's saved state too, which must restore.
+        juce::MemoryBlock state;
+        processor.getStateInformation (state);
+        fuzzing::check (state.getSize() <= (size_t) QAW::maximumHostStateBlockBytes, "a host state larger than any that is restored");
+        processor.setStateInformation (state.getData(), (int) state.getSize());
+        fuzzing::check (fuzzing::parameterValues (processor) == loaded, "the host state saved after a preset restores other values");
     }
 
     fuzzing::settleAfterInput();

@@ -44,7 +44,9 @@ extern "C" int LLVMFuzzerTestOneInput (const std::uint8_t* data, std::size_t siz
     if (! settingsFile.replaceWithData (data, size))
         fuzzing::fail ("could not write the settings file");
 
-    const auto check = QAW::setAsideUnreadablePropertiesFile (settingsFile, maximumSettingsBytes);
+    // Both files the framework reads: each reads other values as numbers.
+    const auto settings = size % 2 == 0 ? QAW::FrameworkSettings::standaloneProgram : QAW::FrameworkSettings::pluginWindow;
+    const auto check = QAW::setAsideUnreadablePropertiesFile (settingsFile, settings, maximumSettingsBytes);
     removeWhatWasSetAside();
 
     if (check != QAW::PropertiesFileCheck::readable)
@@ -65,11 +67,11 @@ extern "C" int LLVMFuzzerTestOneInput (const std::uint8_t* data, std::size_t siz
         fuzzing::check (settings.save(), "the framework could not write the settings back");
     }
 
-    fuzzing::check (QAW::setAsideUnreadablePropertiesFile (settingsFile, maximumSettingsBytes) == QAW::PropertiesFileCheck::readable,
+    fuzzing::check (QAW::setAsideUnreadablePropertiesFile (settingsFile, settings, maximumSettingsBytes) == QAW::PropertiesFileCheck::readable,
                     "what the framework wrote back is refused");
 
     // A value that reads as XML is written as elements and read back in the framework's own
-    // spelling; every other value comes back as it was.
+    // spelling; every other value (a path with "<" in it too) comes back as it was.
     juce::PropertiesFile again (settingsFile, xmlLayout());
     const auto& readAgain = again.getAllProperties();
     fuzzing::check (readAgain.size() == expected.size(), "a setting was lost or made on its way back");
@@ -78,7 +80,7 @@ extern "C" int LLVMFuzzerTestOneInput (const std::uint8_t* data, std::size_t siz
     {
         fuzzing::check (readAgain.containsKey (key), "a setting was lost on its way back");
 
-        if (! expected[key].containsChar ('<'))
+        if (! expected[key].trimStart().startsWithChar ('<'))
             fuzzing::check (readAgain[key] == expected[key], "a setting changed on its way back");
     }
 
