@@ -13,7 +13,7 @@ int main (int argc, char* argv[])
 {
     // The framework turns HOME into text without looking at its bytes, and reads the settings
     // file (below HOME) before any of the program's code would run.
-    platform::replaceUnreadableHomeVariable();
+    platform::replaceUnusableHomeVariable();
     StandaloneProgram::setAsideUnreadableSettings();
 
     juce::JUCEApplicationBase::createInstance = &juce_CreateApplication;
