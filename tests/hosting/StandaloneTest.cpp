@@ -8,7 +8,9 @@
 #include <gtest/gtest.h>
 #include <juce_core/juce_core.h>
 
+#include <pwd.h>
 #include <sys/wait.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <csignal>
@@ -67,6 +69,68 @@ bool windowIsShown (const char* title)
     return windowTree.readAllProcessOutput().contains (juce::String ("\"") + title + "\"");
 }
 
+constexpr int windowWidth = 500; // the framework's helper windows of the same title are smaller
+
+/** The command that starts the program in a mount namespace of its own, once the shell commands
+    given have changed what it sees there: nothing outside that namespace sees the change. As
+    root, only a read-only mount stops a write. */
+std::vector<std::string> withOwnMounts (const std::string& mounts)
+{
+    return { "/usr/bin/unshare", "--mount", "--propagation", "private", "--",
+             "/bin/sh", "-c", "set -e; " + mounts + "; exec \"$0\"", ORVALITH_STANDALONE_PROGRAM };
+}
+
+std::string quoted (const juce::File& folder) { return "'" + folder.getFullPathName().toStdString() + "'"; }
+
+std::string readOnly (const juce::File& folder)
+{
+    return "mount --bind " + quoted (folder) + " " + quoted (folder) + "; mount -o remount,bind,ro " + quoted (folder);
+}
+
+/** The home the password database names, for the program alone: the given folder in its place,
+    and nothing else of the file system writable but the file systems mounted below the root. */
+juce::File systemsHome() { return juce::File (getpwuid (getuid())->pw_dir); }
+
+std::string asTheOnlyHome (const juce::File& folder)
+{
+    return "mount --bind " + quoted (folder) + " " + quoted (systemsHome()) + "; mount -o remount,bind,ro /";
+}
+
+/** Waits for the program's window, lets it run, and closes the window as a user closes it: the
+    program must answer at once, however busy its threads are, and end well. */
+void showAndClose (SpawnedProcess& program, int runMs)
+{
+    const auto shown = TestSupport::pumpUntil ([&] { return ! program.isRunning() || isWindowShown (productName, windowWidth); },
+                                               startDeadlineMs);
+    ASSERT_TRUE (program.isRunning()) << program.describeEnd();
+    ASSERT_TRUE (shown) << "no window titled " << productName << " appeared";
+
+    TestSupport::pumpFor (runMs);
+
+    // A request in the very first moments after the window appears is now and then lost (the
+    // program idles with its window open), so the user's click is repeated, as a user would; a
+    // program whose message thread hangs answers none of them.
+    auto lastAsked = juce::Time::getMillisecondCounter();
+    ASSERT_TRUE (askWindowToClose (productName, windowWidth));
+    ASSERT_TRUE (TestSupport::pumpUntil ([&]
+                                         {
+                                             if (! program.isRunning())
+                                                 return true;
+
+                                             if (juce::Time::getMillisecondCounter() - lastAsked > closeRepeatMs)
+                                             {
+                                                 askWindowToClose (productName, windowWidth);
+                                                 lastAsked = juce::Time::getMillisecondCounter();
+                                             }
+
+                                             return false;
+                                         },
+                                         closeDeadlineMs))
+        << "still running after its window was asked to close";
+    const auto status = *program.waitStatus();
+    EXPECT_TRUE (WIFEXITED (status) && WEXITSTATUS (status) == 0) << program.describeEnd();
+}
+
 TEST (Standalone, ShowsItsWindowAndQuitsCleanlyOnInterrupt)
 {
     ASSERT_NE (std::getenv ("DISPLAY"), nullptr) << "the program needs an X display; run under xvfb-run";
@@ -107,11 +171,23 @@ TEST (Standalone, ShowsItsWindowAndClosesAtOnceWhateverItsUserFoldersHold)
     const auto presetsOf = [] (const juce::File& home) { return home.getChildFile ("Documents").getChildFile (presetFolderBelowDocuments); };
     const auto settingsOf = [] (const juce::File& home) { return pathOf (home.getChildFile (".config"), std::string (productName) + ".settings"); };
 
+    // Every name the settings could be set aside under, taken.
+    const auto takeEverySetAsideName = [&] (const juce::File& home)
+    {
+        writeBytes (settingsOf (home) + ".unreadable", {});
+
+        for (int number = 2; number <= 1000; ++number)
+            writeBytes (settingsOf (home) + ".unreadable-" + std::to_string (number), {});
+    };
+    const auto* toldNotRead = "could not be moved aside; starting from the defaults without it";
+
     const struct
     {
         const char* what;
         HomeFixture make;
         int runMs; // time for the program's first search for its unit, which writes the log
+        const char* readOnlyBelowHome = nullptr; // for the program alone
+        const char* toldOnStandardError = nullptr;
     } homes[] = {
         { "names with overlong sequences, links in a loop, pipes for the window's settings and today's log, settings the framework's reader spins on",
           [&] (const juce::File& home) -> std::vector<std::string>
@@ -163,9 +239,22 @@ TEST (Standalone, ShowsItsWindowAndClosesAtOnceWhateverItsUserFoldersHold)
               return made;
           },
           0 },
+        { "settings the framework's reader spins on, every name to set them aside under taken",
+          [&] (const juce::File& home) -> std::vector<std::string>
+          {
+              takeEverySetAsideName (home);
+              writeBytes (settingsOf (home), "<PROPERTIES><VALUE name=\"x\"><?x?>t</VALUE></PROPERTIES>\n");
+              return { settingsOf (home) };
+          },
+          0, nullptr, toldNotRead },
+        { "settings nested without end in a folder that cannot be written",
+          [&] (const juce::File& home) -> std::vector<std::string>
+          {
+              writeBytes (settingsOf (home), ("<PROPERTIES>" + HostileText::nestedElements (200000) + "</PROPERTIES>").toStdString());
+              return { settingsOf (home) };
+          },
+          0, ".config", toldNotRead },
     };
-
-    constexpr int windowWidth = 500; // the framework's helper windows of the same title are smaller
 
     for (const auto& fixture : homes)
     {
@@ -184,39 +273,16 @@ TEST (Standalone, ShowsItsWindowAndClosesAtOnceWhateverItsUserFoldersHold)
             before.push_back (describeEntry (path));
 
         // A home as a desktop session hands it over: HOME, and no XDG folder variables.
-        SpawnedProcess program (ORVALITH_STANDALONE_PROGRAM,
-                                { "HOME=" + home.path(), "XDG_CONFIG_HOME=", "XDG_DATA_HOME=", "XDG_DOCUMENTS_DIR=" });
+        const auto standardError = home.path ("standard-error");
+        SpawnedProcess program (fixture.readOnlyBelowHome == nullptr
+                                    ? std::vector<std::string> { ORVALITH_STANDALONE_PROGRAM }
+                                    : withOwnMounts (readOnly (home.folder.getChildFile (fixture.readOnlyBelowHome))),
+                                { "HOME=" + home.path(), "XDG_CONFIG_HOME=", "XDG_DATA_HOME=", "XDG_DOCUMENTS_DIR=" },
+                                standardError);
+        showAndClose (program, fixture.runMs);
 
-        const auto shown = TestSupport::pumpUntil ([&] { return ! program.isRunning() || isWindowShown (productName, windowWidth); },
-                                                   startDeadlineMs);
-        ASSERT_TRUE (program.isRunning()) << program.describeEnd();
-        ASSERT_TRUE (shown) << "no window titled " << productName << " appeared";
-
-        TestSupport::pumpFor (fixture.runMs);
-
-        // Closed as a user closes it: the program answers at once, however busy its threads are.
-        // A request in the very first moments after the window appears is now and then lost
-        // (the program idles with its window open), so the user's click is repeated, as a user
-        // would; a program whose message thread hangs answers none of them.
-        auto lastAsked = juce::Time::getMillisecondCounter();
-        ASSERT_TRUE (askWindowToClose (productName, windowWidth));
-        ASSERT_TRUE (TestSupport::pumpUntil ([&]
-                                             {
-                                                 if (! program.isRunning())
-                                                     return true;
-
-                                                 if (juce::Time::getMillisecondCounter() - lastAsked > closeRepeatMs)
-                                                 {
-                                                     askWindowToClose (productName, windowWidth);
-                                                     lastAsked = juce::Time::getMillisecondCounter();
-                                                 }
-
-                                                 return false;
-                                             },
-                                             closeDeadlineMs))
-            << "still running after its window was asked to close";
-        const auto status = *program.waitStatus();
-        EXPECT_TRUE (WIFEXITED (status) && WEXITSTATUS (status) == 0) << program.describeEnd();
+        if (fixture.toldOnStandardError != nullptr)
+            EXPECT_NE (bytesOf (standardError).find (fixture.toldOnStandardError), std::string::npos) << bytesOf (standardError);
 
         // What was there is still there: in its place, or set aside beside it.
         EXPECT_EQ (describeEntry (kept), before[0]);
@@ -226,6 +292,27 @@ TEST (Standalone, ShowsItsWindowAndClosesAtOnceWhateverItsUserFoldersHold)
             const auto found = describeEntryOrSetAside (made[i]);
             EXPECT_NE (std::find (found.begin(), found.end(), before[i + 1]), found.end()) << made[i];
         }
+    }
+}
+TEST (Standalone, KeepsItsFilesAndTheFrameworksBelowTheHomeThePasswordDatabaseNamesWhenHomeIsNoAbsolutePath)
+{
+    ASSERT_NE (std::getenv ("DISPLAY"), nullptr) << "the program needs an X display; run under xvfb-run";
+
+    // The framework expands "~" through HOME as it stands: to the root folder, below the working
+    // folder, or by calling itself for ever.
+    for (const auto* homeVariable : { "", "relative", "~" })
+    {
+        SCOPED_TRACE (std::string ("HOME=") + homeVariable);
+        const ScopedHomeFolder home;
+        SpawnedProcess program (withOwnMounts (asTheOnlyHome (home.folder)),
+                                { std::string ("HOME=") + homeVariable, "XDG_CONFIG_HOME=", "XDG_DATA_HOME=", "XDG_DOCUMENTS_DIR=" });
+        showAndClose (program, 0);
+
+        // Each saves what it keeps when the window closes.
+        EXPECT_TRUE (home.folder.getChildFile (".config").getChildFile (std::string (productName) + ".settings").existsAsFile())
+            << "the framework's settings";
+        EXPECT_TRUE (home.folder.getChildFile (".OVL/OVL.settings").existsAsFile()) << "the window's scale";
+        EXPECT_TRUE (home.folder.getChildFile ("Documents").getChildFile (presetFolderBelowDocuments).isDirectory()) << "the presets";
     }
 }
 } // namespace
