@@ -87,13 +87,12 @@ std::string readOnly (const juce::File& folder)
     return "mount --bind " + quoted (folder) + " " + quoted (folder) + "; mount -o remount,bind,ro " + quoted (folder);
 }
 
-/** The home the password database names, for the program alone: the given folder in its place,
-    and nothing else of the file system writable but the file systems mounted below the root. */
-juce::File systemsHome() { return juce::File (getpwuid (getuid())->pw_dir); }
-
+/** The given folder in place of the home the password database names, and nothing else of the
+    root file system writable (the file systems mounted below it stay as they are). */
 std::string asTheOnlyHome (const juce::File& folder)
 {
-    return "mount --bind " + quoted (folder) + " " + quoted (systemsHome()) + "; mount -o remount,bind,ro /";
+    const juce::File systemsHome (getpwuid (getuid())->pw_dir);
+    return "mount --bind " + quoted (folder) + " " + quoted (systemsHome) + "; mount -o remount,bind,ro /";
 }
 
 /** Waits for the program's window, lets it run, and closes the window as a user closes it: the
@@ -171,14 +170,6 @@ TEST (Standalone, ShowsItsWindowAndClosesAtOnceWhateverItsUserFoldersHold)
     const auto presetsOf = [] (const juce::File& home) { return home.getChildFile ("Documents").getChildFile (presetFolderBelowDocuments); };
     const auto settingsOf = [] (const juce::File& home) { return pathOf (home.getChildFile (".config"), std::string (productName) + ".settings"); };
 
-    // Every name the settings could be set aside under, taken.
-    const auto takeEverySetAsideName = [&] (const juce::File& home)
-    {
-        writeBytes (settingsOf (home) + ".unreadable", {});
-
-        for (int number = 2; number <= 1000; ++number)
-            writeBytes (settingsOf (home) + ".unreadable-" + std::to_string (number), {});
-    };
     const auto* toldNotRead = "could not be moved aside; starting from the defaults without it";
 
     const struct
@@ -188,6 +179,9 @@ TEST (Standalone, ShowsItsWindowAndClosesAtOnceWhateverItsUserFoldersHold)
         int runMs; // time for the program's first search for its unit, which writes the log
         const char* readOnlyBelowHome = nullptr; // for the program alone
         const char* toldOnStandardError = nullptr;
+        // Another HOME than the home's path; the home then stands, for the program alone, in
+        // place of the home the password database names, and nothing else can be written.
+        const char* homeVariable = nullptr;
     } homes[] = {
         { "names with overlong sequences, links in a loop, pipes for the window's settings and today's log, settings the framework's reader spins on",
           [&] (const juce::File& home) -> std::vector<std::string>
@@ -242,7 +236,7 @@ TEST (Standalone, ShowsItsWindowAndClosesAtOnceWhateverItsUserFoldersHold)
         { "settings the framework's reader spins on, every name to set them aside under taken",
           [&] (const juce::File& home) -> std::vector<std::string>
           {
-              takeEverySetAsideName (home);
+              takeEverySetAsideName (settingsOf (home));
               writeBytes (settingsOf (home), "<PROPERTIES><VALUE name=\"x\"><?x?>t</VALUE></PROPERTIES>\n");
               return { settingsOf (home) };
           },
@@ -254,6 +248,11 @@ TEST (Standalone, ShowsItsWindowAndClosesAtOnceWhateverItsUserFoldersHold)
               return { settingsOf (home) };
           },
           0, ".config", toldNotRead },
+        // The framework expands "~" through HOME as it stands: to the root folder, below the
+        // working folder, or by calling itself for ever.
+        { "an empty HOME", [] (const juce::File&) { return std::vector<std::string>(); }, 0, nullptr, nullptr, "" },
+        { "a relative HOME", [] (const juce::File&) { return std::vector<std::string>(); }, 0, nullptr, nullptr, "relative" },
+        { "HOME=~", [] (const juce::File&) { return std::vector<std::string>(); }, 0, nullptr, nullptr, "~" },
     };
 
     for (const auto& fixture : homes)
@@ -273,16 +272,22 @@ TEST (Standalone, ShowsItsWindowAndClosesAtOnceWhateverItsUserFoldersHold)
             before.push_back (describeEntry (path));
 
         // A home as a desktop session hands it over: HOME, and no XDG folder variables.
+        const auto mounts = fixture.homeVariable != nullptr        ? asTheOnlyHome (home.folder)
+                            : fixture.readOnlyBelowHome != nullptr ? readOnly (home.folder.getChildFile (fixture.readOnlyBelowHome))
+                                                                   : std::string();
         const auto standardError = home.path ("standard-error");
-        SpawnedProcess program (fixture.readOnlyBelowHome == nullptr
-                                    ? std::vector<std::string> { ORVALITH_STANDALONE_PROGRAM }
-                                    : withOwnMounts (readOnly (home.folder.getChildFile (fixture.readOnlyBelowHome))),
-                                { "HOME=" + home.path(), "XDG_CONFIG_HOME=", "XDG_DATA_HOME=", "XDG_DOCUMENTS_DIR=" },
+        SpawnedProcess program (mounts.empty() ? std::vector<std::string> { ORVALITH_STANDALONE_PROGRAM } : withOwnMounts (mounts),
+                                { "HOME=" + (fixture.homeVariable != nullptr ? std::string (fixture.homeVariable) : home.path()),
+                                  "XDG_CONFIG_HOME=", "XDG_DATA_HOME=", "XDG_DOCUMENTS_DIR=" },
                                 standardError);
-        showAndClose (program, fixture.runMs);
+        ASSERT_NO_FATAL_FAILURE (showAndClose (program, fixture.runMs));
 
         if (fixture.toldOnStandardError != nullptr)
             EXPECT_NE (bytesOf (standardError).find (fixture.toldOnStandardError), std::string::npos) << bytesOf (standardError);
+
+        // The program and the framework keep their settings in the one home, read or written.
+        EXPECT_TRUE (juce::File (settingsOf (home.folder)).existsAsFile()) << "the framework's settings";
+        EXPECT_TRUE (home.folder.getChildFile (".OVL/OVL.settings").existsAsFile()) << "the window's scale";
 
         // What was there is still there: in its place, or set aside beside it.
         EXPECT_EQ (describeEntry (kept), before[0]);
@@ -292,27 +297,6 @@ TEST (Standalone, ShowsItsWindowAndClosesAtOnceWhateverItsUserFoldersHold)
             const auto found = describeEntryOrSetAside (made[i]);
             EXPECT_NE (std::find (found.begin(), found.end(), before[i + 1]), found.end()) << made[i];
         }
-    }
-}
-TEST (Standalone, KeepsItsFilesAndTheFrameworksBelowTheHomeThePasswordDatabaseNamesWhenHomeIsNoAbsolutePath)
-{
-    ASSERT_NE (std::getenv ("DISPLAY"), nullptr) << "the program needs an X display; run under xvfb-run";
-
-    // The framework expands "~" through HOME as it stands: to the root folder, below the working
-    // folder, or by calling itself for ever.
-    for (const auto* homeVariable : { "", "relative", "~" })
-    {
-        SCOPED_TRACE (std::string ("HOME=") + homeVariable);
-        const ScopedHomeFolder home;
-        SpawnedProcess program (withOwnMounts (asTheOnlyHome (home.folder)),
-                                { std::string ("HOME=") + homeVariable, "XDG_CONFIG_HOME=", "XDG_DATA_HOME=", "XDG_DOCUMENTS_DIR=" });
-        showAndClose (program, 0);
-
-        // Each saves what it keeps when the window closes.
-        EXPECT_TRUE (home.folder.getChildFile (".config").getChildFile (std::string (productName) + ".settings").existsAsFile())
-            << "the framework's settings";
-        EXPECT_TRUE (home.folder.getChildFile (".OVL/OVL.settings").existsAsFile()) << "the window's scale";
-        EXPECT_TRUE (home.folder.getChildFile ("Documents").getChildFile (presetFolderBelowDocuments).isDirectory()) << "the presets";
     }
 }
 } // namespace

@@ -81,12 +81,7 @@ std::vector<std::string> standaloneSettingsOf (NewUsersHome& home, const std::st
 /** The same, with every name the settings could be set aside under already taken. */
 std::vector<std::string> standaloneSettingsThatCannotBeSetAside (NewUsersHome& home, const std::string& bytes)
 {
-    const auto path = pathOf (home.standaloneSettings());
-    writeBytes (path + ".unreadable", {});
-
-    for (int number = 2; number <= 1000; ++number)
-        writeBytes (path + ".unreadable-" + std::to_string (number), {});
-
+    takeEverySetAsideName (pathOf (home.standaloneSettings()));
     return standaloneSettingsOf (home, bytes);
 }
 
