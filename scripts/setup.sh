@@ -17,8 +17,9 @@ packages=(
     fonts-dejavu-core
     # tests and benchmarks
     libgtest-dev libgmock-dev libbenchmark-dev
-    # private network namespaces and a display for GUI tests and the demo
-    iproute2 util-linux xvfb xauth x11-utils
+    # private network namespaces and a display for GUI tests and the demo; the mounts a test
+    # makes for the standalone program alone (a folder it cannot write, another home)
+    iproute2 util-linux mount xvfb xauth x11-utils
     # the window manager of the tests that act as a person at a desktop, and of the README's pictures
     openbox
 )

@@ -127,6 +127,7 @@ juce::MemoryBlock withHostBypass (const juce::MemoryBlock& processorState, bool 
     juce::ValueTree tree { juce::Identifier (sectionName) };
     tree.setProperty (bypassProperty, bypassed, nullptr);
     tree.writeToStream (section);
+    jassert (section.getDataSize() <= maximumSectionBytes);
 
     juce::MemoryOutputStream out;
     out.write (processorState.getData(), processorState.getSize());
@@ -157,6 +158,9 @@ SavedState splitHostBypass (const void* data, std::size_t size)
 
     if (juce::ByteOrder::littleEndianInt64 (bytes + processorSize) != 0)
         return whole;
+
+    if (sectionSize > maximumSectionBytes)
+        return { data, processorSize, std::nullopt };
 
     return { data, processorSize, readBypass (bytes + sectionStart, (std::size_t) sectionSize) };
 }

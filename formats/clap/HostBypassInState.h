@@ -15,7 +15,9 @@ namespace ClapLayer
     size as a 64-bit word and the text "JUCEPrivateData"). A session saved by either format
     restores the other, bypass included. */
 
-/** The largest section read: the framework's layout holds a few short properties. */
+/** The largest section read: the framework's layout holds a few short properties, and the one
+    this layer writes is a few dozen bytes. A larger section is not read: the processor still
+    gets its own part, and the state says nothing of the bypass. */
 inline constexpr std::size_t maximumSectionBytes = 4096;
 
 /** The largest saved state the host may hand back: the processor's largest, then the section

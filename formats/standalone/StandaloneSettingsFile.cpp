@@ -1,6 +1,7 @@
 #include "standalone/StandaloneSettingsFile.h"
 
-#include <juce_data_structures/juce_data_structures.h>
+#include "platform/UserFolders.h"
+#include "untrusted/CheckedPropertiesFile.h"
 
 namespace StandaloneProgram
 {
@@ -13,16 +14,12 @@ constexpr juce::int64 maximumSettingsFileBytes = 8 * 1024 * 1024;
 
 juce::File settingsFile()
 {
-    // The framework's standalone application's own options on this platform.
-    juce::PropertiesFile::Options options;
-    options.applicationName = JucePlugin_Name;
-    options.filenameSuffix = ".settings";
-    options.folderName = "~/.config";
-    return options.getDefaultFile();
+    const auto home = platform::homeFolder();
+    return home != juce::File() ? home.getChildFile (".config").getChildFile (JucePlugin_Name ".settings") : juce::File();
 }
 
-QAW::PropertiesFileCheck setAsideUnreadableSettings()
+std::unique_ptr<juce::PropertiesFile> openSettings()
 {
-    return QAW::setAsideUnreadablePropertiesFile (settingsFile(), QAW::FrameworkSettings::standaloneProgram, maximumSettingsFileBytes);
+    return QAW::openCheckedPropertiesFile (settingsFile(), QAW::FrameworkSettings::standaloneProgram, juce::PropertiesFile::Options(), maximumSettingsFileBytes);
 }
 } // namespace StandaloneProgram

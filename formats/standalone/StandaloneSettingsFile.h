@@ -1,19 +1,22 @@
 #pragma once
 
-#include "untrusted/UntrustedPropertiesFile.h"
+#include <juce_data_structures/juce_data_structures.h>
 
-/** The standalone program's own settings file: the framework's standalone application keeps the
-    audio set-up and the processor's state (its "filterState") there, and reads the file before
-    any of the program's code runs. */
+#include <memory>
+
+/** The standalone program's own settings file: the framework's standalone window keeps the
+    audio set-up, the window's place and the processor's state (its "filterState") there. */
 namespace StandaloneProgram
 {
-/** The file where the framework's standalone application keeps it: the product's name with
-    ".settings", in ~/.config. */
+/** The file: the product's name with ".settings", in .config below the program's home
+    (platform::homeFolder), where the framework's standalone application keeps it when HOME is
+    usable. Invalid when there is no home. */
 [[nodiscard]] juce::File settingsFile();
 
-/** Moves aside whatever the framework could not read safely in the settings file's place (see
-    QAW::setAsideUnreadablePropertiesFile): the program then starts with its defaults, and the
-    user's file is kept beside it. Before the framework starts, on the thread that will be its
-    message thread. */
-QAW::PropertiesFileCheck setAsideUnreadableSettings();
+/** The settings the framework's standalone window is given (see QAW::openCheckedPropertiesFile):
+    the file once nothing in it can hurt the framework's readers, or, when what is there can be
+    neither read safely nor moved aside, nothing: the program then starts from its defaults,
+    says so on standard error, and neither reads nor writes the file. The framework is never
+    given the file's path itself, so it opens nothing else. Message thread. */
+[[nodiscard]] std::unique_ptr<juce::PropertiesFile> openSettings();
 } // namespace StandaloneProgram

@@ -1,12 +1,14 @@
 #include "editor/WindowSettingsFile.h"
 
+#include "untrusted/CheckedPropertiesFile.h"
+
 namespace
 {
 // The file holds one number; anything near this size is not the window's.
 constexpr juce::int64 maximumSettingsFileBytes = 64 * 1024;
 } // namespace
 
-QAW::PropertiesFileCheck setAsideUnreadableWindowSettings (const juce::File& file)
+std::unique_ptr<juce::PropertiesFile> openWindowSettings (const juce::File& file, const juce::PropertiesFile::Options& options)
 {
-    return QAW::setAsideUnreadablePropertiesFile (file, QAW::FrameworkSettings::pluginWindow, maximumSettingsFileBytes);
+    return QAW::openCheckedPropertiesFile (file, QAW::FrameworkSettings::pluginWindow, options, maximumSettingsFileBytes);
 }

@@ -1,6 +1,7 @@
 #include "editor/WrappedOVLEditor.h"
 
 #include "editor/WindowSettingsFile.h"
+#include "platform/UserFolders.h"
 #include "processor/PluginProcessor.h"
 
 #include <cmath>
@@ -15,18 +16,14 @@ WrappedOVLEditor::WrappedOVLEditor (QAW::PluginProcessor& processorToUse)
       innerEditor (processorToUse, processorToUse.apvts)
 {
     addAndMakeVisible (innerEditor);
-    const auto found = setAsideUnreadableWindowSettings (settingsOptions().getDefaultFile());
-    settingsReadable = found != QAW::PropertiesFileCheck::unreadable;
-    appProperties.setStorageParameters (settingsOptions());
+    settings = openWindowSettings (settingsFile(), settingsOptions());
 
     sizeLimits.setFixedAspectRatio ((double) OVLEditor::designWidth / OVLEditor::designHeight);
     sizeLimits.setSizeLimits ((int) (minimumScale * OVLEditor::designWidth), (int) (minimumScale * OVLEditor::designHeight),
                               (int) (maximumScale * OVLEditor::designWidth), (int) (maximumScale * OVLEditor::designHeight));
     setConstrainer (&sizeLimits);
 
-    auto stored = 1.0;
-    if (auto* file = settings())
-        stored = file->getDoubleValue (scaleKey, 1.0);
+    const auto stored = settings != nullptr ? settings->getDoubleValue (scaleKey, 1.0) : 1.0;
 
     const auto opening = usableScale (stored);
     setResizable (true, true);
@@ -39,7 +36,7 @@ WrappedOVLEditor::WrappedOVLEditor (QAW::PluginProcessor& processorToUse)
 WrappedOVLEditor::~WrappedOVLEditor()
 {
     openingWindow.reset();
-    appProperties.closeFiles();
+    settings.reset(); // saves what changed
 }
 
 void WrappedOVLEditor::SizeLimits::checkBounds (juce::Rectangle<int>& bounds, const juce::Rectangle<int>& previous,
@@ -81,16 +78,17 @@ juce::PropertiesFile::Options WrappedOVLEditor::settingsOptions()
     return options;
 }
 
-juce::PropertiesFile* WrappedOVLEditor::settings()
+juce::File WrappedOVLEditor::settingsFile()
 {
-    // Something the framework cannot read safely, that could not be moved aside, stays unread:
-    // the window then neither reads nor stores its scale.
-    if (! settingsReadable)
-        return nullptr;
-
     // The user's own file: on this platform the file shared by all users would sit in a hidden
     // folder directly below /var, written only by a process running as root.
-    return appProperties.getUserSettings();
+    const auto home = platform::homeFolder();
+    const auto options = settingsOptions();
+
+    if (home == juce::File())
+        return {};
+
+    return home.getChildFile ("." + options.applicationName).getChildFile (options.applicationName + "." + options.filenameSuffix);
 }
 
 double WrappedOVLEditor::usableScale (double stored) noexcept
@@ -105,8 +103,8 @@ void WrappedOVLEditor::resized()
 {
     scale = (float) getWidth() * (1.0f / (float) OVLEditor::designWidth);
 
-    if (auto* file = settings())
-        file->setValue (scaleKey, (double) scale);
+    if (settings != nullptr)
+        settings->setValue (scaleKey, (double) scale);
 
     innerEditor.setTransform (juce::AffineTransform::scale (scale));
     innerEditor.setBounds (0, 0, OVLEditor::designWidth, OVLEditor::designHeight);

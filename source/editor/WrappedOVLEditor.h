@@ -29,6 +29,12 @@ public:
     /** The storage options of the settings file. */
     static juce::PropertiesFile::Options settingsOptions();
 
+    /** The settings file: where the framework's rules for these options put it, but below the
+        program's own home (platform::homeFolder) rather than wherever the framework's "~" leads,
+        so that a HOME the program cannot use sends it nowhere else. Invalid when there is no
+        home. */
+    static juce::File settingsFile();
+
     /** A stored scale made usable: one that is not finite or is at most 0 becomes 1.0; any other
         is kept within the supported range. */
     static double usableScale (double stored) noexcept;
@@ -56,14 +62,12 @@ private:
         std::optional<juce::Point<int>> held;
     };
 
-    juce::PropertiesFile* settings();
     void holdSize (bool shouldHold);
 
     SizeLimits sizeLimits; // first: the base keeps a pointer to it until its own end
     OVLEditor innerEditor;
     SettingsWindow settingsWindow;
-    juce::ApplicationProperties appProperties;
-    bool settingsReadable = true;
+    std::unique_ptr<juce::PropertiesFile> settings; // none when the file can't be used safely
     std::unique_ptr<OpeningWindowKeeper> openingWindow; // in the standalone program only
     float scale = 1.0f;
 

@@ -23,10 +23,12 @@ juce::String environment (const char* name)
     return QAW::environmentName (name).value_or (juce::String());
 }
 
-/** XDG asks that relative paths in these variables be ignored. */
+/** XDG asks that relative paths in these variables be ignored. The framework takes a path that
+    begins with "~" for absolute too, and expands it through HOME: only a path from the root
+    folder is one. */
 juce::File absoluteFolderOrInvalid (const juce::String& path)
 {
-    return juce::File::isAbsolutePath (path) ? juce::File (path) : juce::File();
+    return path.startsWithChar ('/') ? juce::File (path) : juce::File();
 }
 
 juce::String passwordEntryHome()
@@ -98,19 +100,17 @@ juce::File documentsFromUserDirsFile()
 
 juce::File homeFolder()
 {
-    // A HOME that is no name the program can use counts as none: the system's own record of the
-    // user's home then names it.
-    auto home = environment ("HOME");
+    // A HOME that is no name the program can use, or no absolute path, counts as none: the
+    // system's own record of the user's home then names it.
+    if (const auto fromEnvironment = absoluteFolderOrInvalid (environment ("HOME")); fromEnvironment != juce::File())
+        return fromEnvironment;
 
-    if (home.isEmpty())
-        home = passwordEntryHome();
-
-    return absoluteFolderOrInvalid (home);
+    return absoluteFolderOrInvalid (passwordEntryHome());
 }
 
-void replaceUnreadableHomeVariable()
+void replaceUnusableHomeVariable()
 {
-    if (std::getenv ("HOME") == nullptr || QAW::environmentName ("HOME").has_value())
+    if (std::getenv ("HOME") == nullptr || absoluteFolderOrInvalid (environment ("HOME")) != juce::File())
         return;
 
     if (const auto home = homeFolder(); home != juce::File())

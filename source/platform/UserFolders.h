@@ -13,14 +13,17 @@ namespace platform
     Tests point these at temporary folders through the same environment variables. */
 
 /** The user's home: $HOME, else the system's record of the user. A variable whose bytes are no
-    name the program can use (see QAW::nameFromBytes) counts as missing. */
+    name the program can use (see QAW::nameFromBytes), or that is no absolute path (empty,
+    relative, or beginning with "~"), counts as missing. Every file the program keeps lies
+    below this folder, so none depends on the framework's own reading of "~". */
 [[nodiscard]] juce::File homeFolder();
 
-/** Makes the process's HOME usable by the framework, which reads it without looking at its
-    bytes: a HOME that is no usable name is replaced by homeFolder(), or removed when there is
-    none. For the standalone program only, before the framework starts and before any thread:
-    it changes the process's environment. */
-void replaceUnreadableHomeVariable();
+/** Makes the framework's "~" the program's home: the framework takes HOME as it stands, without
+    looking at its bytes, and expands an empty HOME to the root folder and a relative one below
+    the working folder. A HOME that homeFolder() does not take is replaced by homeFolder(), or
+    removed when there is none. For the standalone program only, before the framework starts and
+    before any thread: it changes the process's environment. */
+void replaceUnusableHomeVariable();
 
 /** Per-user data that stays on this machine: $XDG_DATA_HOME, else ~/.local/share. */
 [[nodiscard]] juce::File localApplicationDataFolder();

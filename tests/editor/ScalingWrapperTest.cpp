@@ -5,6 +5,9 @@
 
 #include <limits>
 
+#include <pwd.h>
+#include <unistd.h>
+
 namespace
 {
 class ScalingWrapper : public ::testing::Test
@@ -12,14 +15,14 @@ class ScalingWrapper : public ::testing::Test
 protected:
     ~ScalingWrapper() override { WindowTests::closeAllWindows(); }
 
-    static juce::File settingsFile() { return WrappedOVLEditor::settingsOptions().getDefaultFile(); }
+    static juce::File settingsFile() { return WrappedOVLEditor::settingsFile(); }
 
     static void storeScale (const juce::String& text)
     {
         settingsFile().deleteFile();
         if (text.isNotEmpty())
         {
-            juce::PropertiesFile file { WrappedOVLEditor::settingsOptions() };
+            juce::PropertiesFile file { settingsFile(), WrappedOVLEditor::settingsOptions() };
             file.setValue ("scaleFactor", text);
             ASSERT_TRUE (file.save());
         }
@@ -27,7 +30,7 @@ protected:
 
     static juce::String storedScale()
     {
-        juce::PropertiesFile file { WrappedOVLEditor::settingsOptions() };
+        juce::PropertiesFile file { settingsFile(), WrappedOVLEditor::settingsOptions() };
         return file.getValue ("scaleFactor");
     }
 
@@ -64,6 +67,28 @@ TEST_F (ScalingWrapper, OpensAtTheStoredScaleMadeUsable)
         EXPECT_EQ (wrapper->getInnerEditor().getBounds(), juce::Rectangle<int> (0, 0, 1140, 246));
         EXPECT_NEAR (wrapper->getConstrainer()->getFixedAspectRatio(), 1140.0 / 246.0, 1e-12);
         EXPECT_TRUE (wrapper->isResizable());
+    }
+}
+
+TEST_F (ScalingWrapper, RemembersTheScaleBelowTheProgramsOwnHome)
+{
+    const auto windowSettings = [] { return settingsFile().getFullPathName().toStdString(); };
+
+    // Where the framework's rules for the file's options put it, so that the scale earlier builds
+    // stored is found.
+    EXPECT_EQ (windowSettings(), folders.home().getChildFile (".OVL/OVL.settings").getFullPathName().toStdString());
+    EXPECT_EQ (windowSettings(), WrappedOVLEditor::settingsOptions().getDefaultFile().getFullPathName().toStdString());
+
+    // A HOME the program cannot use sends the framework's "~" to the root folder or below the
+    // working folder; the scale stays below the home the program uses for everything else.
+    const auto* entry = getpwuid (getuid());
+    ASSERT_NE (entry, nullptr);
+
+    for (const auto* home : { "", "relative" })
+    {
+        folders.env().set ("HOME", home);
+        EXPECT_EQ (windowSettings(), juce::File (entry->pw_dir).getChildFile (".OVL/OVL.settings").getFullPathName().toStdString())
+            << "HOME=" << home;
     }
 }
 

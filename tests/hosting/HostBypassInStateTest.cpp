@@ -62,10 +62,13 @@ juce::MemoryBlock sectionWithCountBytes (std::initializer_list<unsigned char> co
     return out.getMemoryBlock();
 }
 
-juce::MemoryBlock sectionWith (const juce::var& bypass, int extraChildren = 0)
+juce::MemoryBlock sectionWith (const juce::var& bypass, int extraChildren = 0, int paddingCharacters = 0)
 {
     juce::ValueTree tree { "JUCEPrivateData" };
     tree.setProperty ("Bypass", bypass, nullptr);
+
+    if (paddingCharacters > 0)
+        tree.setProperty ("Padding", juce::String::repeatedString ("p", paddingCharacters), nullptr);
 
     for (int i = 0; i < extraChildren; ++i)
         tree.appendChild (juce::ValueTree ("Child"), nullptr);
@@ -73,6 +76,22 @@ juce::MemoryBlock sectionWith (const juce::var& bypass, int extraChildren = 0)
     juce::MemoryOutputStream out;
     tree.writeToStream (out);
     return out.getMemoryBlock();
+}
+
+/** A section holding the bypass, switched on, and a property that pads it to the given size. */
+juce::MemoryBlock sectionOfSize (std::size_t size)
+{
+    auto section = sectionWith (true);
+    auto padding = (int) size - (int) section.getSize();
+
+    // The padding's own length is written in more bytes as it grows.
+    while (section.getSize() != size && padding > 0)
+    {
+        section = sectionWith (true, 0, padding);
+        padding -= (int) section.getSize() - (int) size;
+    }
+
+    return section;
 }
 } // namespace
 
@@ -109,6 +128,7 @@ TEST (HostBypassInState, AStateThatDoesNotAddUpGoesWholeToTheProcessorAndSaysNot
         { "a negative count", withSection (sectionWithCountBytes ({ 0x81, 1 })), true },
         { "a count of five bytes", withSection (sectionWithCountBytes ({ 0x05, 1, 0, 0, 0, 0 })), true },
         { "a count cut short", withSection (sectionWithCountBytes ({ 0x02, 1 })), true },
+        { "a section past the largest read", withSection (sectionOfSize (ClapLayer::maximumSectionBytes + 1)), true },
     };
 
     for (const auto& c : cases)
@@ -121,4 +141,8 @@ TEST (HostBypassInState, AStateThatDoesNotAddUpGoesWholeToTheProcessorAndSaysNot
     }
 
     EXPECT_FALSE (ClapLayer::splitHostBypass (nullptr, 0).hostBypassed.has_value());
+
+    // The largest section that is read.
+    const auto largest = withSection (sectionOfSize (ClapLayer::maximumSectionBytes));
+    EXPECT_EQ (ClapLayer::splitHostBypass (largest.getData(), largest.getSize()).hostBypassed, std::optional<bool> (true));
 }

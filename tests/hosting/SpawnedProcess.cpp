@@ -1,8 +1,10 @@
 #include "hosting/SpawnedProcess.h"
 
+#include <fcntl.h>
 #include <signal.h>
 #include <spawn.h>
 #include <sys/wait.h>
+#include <unistd.h>
 
 #include <cstring>
 #include <stdexcept>
@@ -60,24 +62,56 @@ struct SpawnAttributes
 
     posix_spawnattr_t attributes;
 };
+
+/** Where the program's standard error goes: where this process's goes, or into a file. */
+struct StandardErrorFile
+{
+    explicit StandardErrorFile (const std::string& path)
+    {
+        posix_spawn_file_actions_init (&actions);
+
+        if (! path.empty())
+            posix_spawn_file_actions_addopen (&actions, STDERR_FILENO, path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+    }
+
+    ~StandardErrorFile() { posix_spawn_file_actions_destroy (&actions); }
+
+    StandardErrorFile (const StandardErrorFile&) = delete;
+    StandardErrorFile& operator= (const StandardErrorFile&) = delete;
+
+    posix_spawn_file_actions_t actions;
+};
+
+std::vector<char*> pointersTo (std::vector<std::string>& texts)
+{
+    std::vector<char*> pointers;
+
+    for (auto& text : texts)
+        pointers.push_back (text.data());
+
+    pointers.push_back (nullptr);
+    return pointers;
+}
 } // namespace
 
 SpawnedProcess::SpawnedProcess (const std::string& program, const std::vector<std::string>& environmentOverrides)
+    : SpawnedProcess (std::vector<std::string> { program }, environmentOverrides)
+{
+}
+
+SpawnedProcess::SpawnedProcess (const std::vector<std::string>& command, const std::vector<std::string>& environmentOverrides,
+                                const std::string& standardErrorFile)
 {
     auto environment = environmentWith (environmentOverrides);
-    std::vector<char*> envp;
-
-    for (auto& assignment : environment)
-        envp.push_back (assignment.data());
-
-    envp.push_back (nullptr);
-
-    auto programCopy = program;
-    char* argv[] = { programCopy.data(), nullptr };
+    auto arguments = command;
+    const auto envp = pointersTo (environment);
+    const auto argv = pointersTo (arguments);
     const SpawnAttributes spawnAttributes;
+    const StandardErrorFile standardError (standardErrorFile);
 
-    if (const auto error = posix_spawn (&pid, program.c_str(), nullptr, &spawnAttributes.attributes, argv, envp.data()))
-        throw std::runtime_error ("cannot start " + program + ": " + std::strerror (error));
+    if (const auto error = posix_spawn (&pid, command.at (0).c_str(), &standardError.actions, &spawnAttributes.attributes,
+                                        argv.data(), envp.data()))
+        throw std::runtime_error ("cannot start " + command.at (0) + ": " + std::strerror (error));
 }
 
 SpawnedProcess::~SpawnedProcess()

@@ -17,6 +17,11 @@ class SpawnedProcess
 public:
     /** Each override is "NAME=value"; throws std::runtime_error when the program can't start. */
     SpawnedProcess (const std::string& program, const std::vector<std::string>& environmentOverrides);
+
+    /** The same, with the program's arguments after it, and its standard error written to a
+        file when one is named. */
+    SpawnedProcess (const std::vector<std::string>& command, const std::vector<std::string>& environmentOverrides,
+                    const std::string& standardErrorFile = {});
     ~SpawnedProcess();
 
     SpawnedProcess (const SpawnedProcess&) = delete;

@@ -171,7 +171,7 @@ struct WidthsTaken final : juce::ComponentListener
 
 double rememberedScale()
 {
-    juce::PropertiesFile file (WrappedOVLEditor::settingsOptions());
+    juce::PropertiesFile file (WrappedOVLEditor::settingsFile(), WrappedOVLEditor::settingsOptions());
     return file.getDoubleValue ("scaleFactor", 1.0);
 }
 

@@ -16,14 +16,12 @@ namespace HostedTests
 {
 namespace
 {
-/** The settings the framework's standalone application keeps, with its own options. */
+/** The settings the program's own start hands the framework's window, which owns them. */
 juce::PropertiesFile* standaloneSettings()
 {
-    juce::PropertiesFile::Options options;
-    options.applicationName = JucePlugin_Name;
-    options.filenameSuffix = ".settings";
-    options.folderName = "~/.config";
-    return new juce::PropertiesFile (options);
+    auto settings = StandaloneProgram::openSettings();
+    EXPECT_NE (settings, nullptr);
+    return settings.release();
 }
 
 template <typename ComponentType>
@@ -119,12 +117,12 @@ TEST (StandaloneSettings, KeepTheStateFileAUserSavedAtTheNextStart)
 
         const auto settingsFile = StandaloneProgram::settingsFile();
         ASSERT_TRUE (settingsFile.existsAsFile());
-        EXPECT_EQ (StandaloneProgram::setAsideUnreadableSettings(), QAW::PropertiesFileCheck::readable);
 
-        // The next start reads the file as it was left.
+        // The next start reads the file as it was left: nothing is moved aside.
         juce::StandaloneFilterWindow again (JucePlugin_Name, juce::Colours::black, standaloneSettings(), true);
         EXPECT_EQ (again.pluginHolder->getLastFile(), saved);
         EXPECT_TRUE (again.pluginHolder->settings->getValue ("filterState").isNotEmpty());
+        EXPECT_FALSE (settingsFile.getSiblingFile (settingsFile.getFileName() + ".unreadable").exists());
     }
 }
 } // namespace

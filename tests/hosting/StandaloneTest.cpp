@@ -8,7 +8,9 @@
 #include <gtest/gtest.h>
 #include <juce_core/juce_core.h>
 
+#include <pwd.h>
 #include <sys/wait.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <csignal>
@@ -67,6 +69,67 @@ bool windowIsShown (const char* title)
     return windowTree.readAllProcessOutput().contains (juce::String ("\"") + title + "\"");
 }
 
+constexpr int windowWidth = 500; // the framework's helper windows of the same title are smaller
+
+/** The command that starts the program in a mount namespace of its own, once the shell commands
+    given have changed what it sees there: nothing outside that namespace sees the change. As
+    root, only a read-only mount stops a write. */
+std::vector<std::string> withOwnMounts (const std::string& mounts)
+{
+    return { "/usr/bin/unshare", "--mount", "--propagation", "private", "--",
+             "/bin/sh", "-c", "set -e; " + mounts + "; exec \"$0\"", ORVALITH_STANDALONE_PROGRAM };
+}
+
+std::string quoted (const juce::File& folder) { return "'" + folder.getFullPathName().toStdString() + "'"; }
+
+std::string readOnly (const juce::File& folder)
+{
+    return "mount --bind " + quoted (folder) + " " + quoted (folder) + "; mount -o remount,bind,ro " + quoted (folder);
+}
+
+/** The given folder in place of the home the password database names, and nothing else of the
+    root file system writable (the file systems mounted below it stay as they are). */
+std::string asTheOnlyHome (const juce::File& folder)
+{
+    const juce::File systemsHome (getpwuid (getuid())->pw_dir);
+    return "mount --bind " + quoted (folder) + " " + quoted (systemsHome) + "; mount -o remount,bind,ro /";
+}
+
+/** Waits for the program's window, lets it run, and closes the window as a user closes it: the
+    program must answer at once, however busy its threads are, and end well. */
+void showAndClose (SpawnedProcess& program, int runMs)
+{
+    const auto shown = TestSupport::pumpUntil ([&] { return ! program.isRunning() || isWindowShown (productName, windowWidth); },
+                                               startDeadlineMs);
+    ASSERT_TRUE (program.isRunning()) << program.describeEnd();
+    ASSERT_TRUE (shown) << "no window titled " << productName << " appeared";
+
+    TestSupport::pumpFor (runMs);
+
+    // A request in the very first moments after the window appears is now and then lost (the
+    // program idles with its window open), so the user's click is repeated, as a user would; a
+    // program whose message thread hangs answers none of them.
+    auto lastAsked = juce::Time::getMillisecondCounter();
+    ASSERT_TRUE (askWindowToClose (productName, windowWidth));
+    ASSERT_TRUE (TestSupport::pumpUntil ([&]
+                                         {
+                                             if (! program.isRunning())
+                                                 return true;
+
+                                             if (juce::Time::getMillisecondCounter() - lastAsked > closeRepeatMs)
+                                             {
+                                                 askWindowToClose (productName, windowWidth);
+                                                 lastAsked = juce::Time::getMillisecondCounter();
+                                             }
+
+                                             return false;
+                                         },
+                                         closeDeadlineMs))
+        << "still running after its window was asked to close";
+    const auto status = *program.waitStatus();
+    EXPECT_TRUE (WIFEXITED (status) && WEXITSTATUS (status) == 0) << program.describeEnd();
+}
+
 TEST (Standalone, ShowsItsWindowAndQuitsCleanlyOnInterrupt)
 {
     ASSERT_NE (std::getenv ("DISPLAY"), nullptr) << "the program needs an X display; run under xvfb-run";
@@ -107,11 +170,18 @@ TEST (Standalone, ShowsItsWindowAndClosesAtOnceWhateverItsUserFoldersHold)
     const auto presetsOf = [] (const juce::File& home) { return home.getChildFile ("Documents").getChildFile (presetFolderBelowDocuments); };
     const auto settingsOf = [] (const juce::File& home) { return pathOf (home.getChildFile (".config"), std::string (productName) + ".settings"); };
 
+    const auto* toldNotRead = "could not be moved aside; starting from the defaults without it";
+
     const struct
     {
         const char* what;
         HomeFixture make;
         int runMs; // time for the program's first search for its unit, which writes the log
+        const char* readOnlyBelowHome = nullptr; // for the program alone
+        const char* toldOnStandardError = nullptr;
+        // Another HOME than the home's path; the home then stands, for the program alone, in
+        // place of the home the password database names, and nothing else can be written.
+        const char* homeVariable = nullptr;
     } homes[] = {
         { "names with overlong sequences, links in a loop, pipes for the window's settings and today's log, settings the framework's reader spins on",
           [&] (const juce::File& home) -> std::vector<std::string>
@@ -163,9 +233,27 @@ TEST (Standalone, ShowsItsWindowAndClosesAtOnceWhateverItsUserFoldersHold)
               return made;
           },
           0 },
+        { "settings the framework's reader spins on, every name to set them aside under taken",
+          [&] (const juce::File& home) -> std::vector<std::string>
+          {
+              takeEverySetAsideName (settingsOf (home));
+              writeBytes (settingsOf (home), "<PROPERTIES><VALUE name=\"x\"><?x?>t</VALUE></PROPERTIES>\n");
+              return { settingsOf (home) };
+          },
+          0, nullptr, toldNotRead },
+        { "settings nested without end in a folder that cannot be written",
+          [&] (const juce::File& home) -> std::vector<std::string>
+          {
+              writeBytes (settingsOf (home), ("<PROPERTIES>" + HostileText::nestedElements (200000) + "</PROPERTIES>").toStdString());
+              return { settingsOf (home) };
+          },
+          0, ".config", toldNotRead },
+        // The framework expands "~" through HOME as it stands: to the root folder, below the
+        // working folder, or by calling itself for ever.
+        { "an empty HOME", [] (const juce::File&) { return std::vector<std::string>(); }, 0, nullptr, nullptr, "" },
+        { "a relative HOME", [] (const juce::File&) { return std::vector<std::string>(); }, 0, nullptr, nullptr, "relative" },
+        { "HOME=~", [] (const juce::File&) { return std::vector<std::string>(); }, 0, nullptr, nullptr, "~" },
     };
-
-    constexpr int windowWidth = 500; // the framework's helper windows of the same title are smaller
 
     for (const auto& fixture : homes)
     {
@@ -184,39 +272,22 @@ TEST (Standalone, ShowsItsWindowAndClosesAtOnceWhateverItsUserFoldersHold)
             before.push_back (describeEntry (path));
 
         // A home as a desktop session hands it over: HOME, and no XDG folder variables.
-        SpawnedProcess program (ORVALITH_STANDALONE_PROGRAM,
-                                { "HOME=" + home.path(), "XDG_CONFIG_HOME=", "XDG_DATA_HOME=", "XDG_DOCUMENTS_DIR=" });
+        const auto mounts = fixture.homeVariable != nullptr        ? asTheOnlyHome (home.folder)
+                            : fixture.readOnlyBelowHome != nullptr ? readOnly (home.folder.getChildFile (fixture.readOnlyBelowHome))
+                                                                   : std::string();
+        const auto standardError = home.path ("standard-error");
+        SpawnedProcess program (mounts.empty() ? std::vector<std::string> { ORVALITH_STANDALONE_PROGRAM } : withOwnMounts (mounts),
+                                { "HOME=" + (fixture.homeVariable != nullptr ? std::string (fixture.homeVariable) : home.path()),
+                                  "XDG_CONFIG_HOME=", "XDG_DATA_HOME=", "XDG_DOCUMENTS_DIR=" },
+                                standardError);
+        ASSERT_NO_FATAL_FAILURE (showAndClose (program, fixture.runMs));
 
-        const auto shown = TestSupport::pumpUntil ([&] { return ! program.isRunning() || isWindowShown (productName, windowWidth); },
-                                                   startDeadlineMs);
-        ASSERT_TRUE (program.isRunning()) << program.describeEnd();
-        ASSERT_TRUE (shown) << "no window titled " << productName << " appeared";
+        if (fixture.toldOnStandardError != nullptr)
+            EXPECT_NE (bytesOf (standardError).find (fixture.toldOnStandardError), std::string::npos) << bytesOf (standardError);
 
-        TestSupport::pumpFor (fixture.runMs);
-
-        // Closed as a user closes it: the program answers at once, however busy its threads are.
-        // A request in the very first moments after the window appears is now and then lost
-        // (the program idles with its window open), so the user's click is repeated, as a user
-        // would; a program whose message thread hangs answers none of them.
-        auto lastAsked = juce::Time::getMillisecondCounter();
-        ASSERT_TRUE (askWindowToClose (productName, windowWidth));
-        ASSERT_TRUE (TestSupport::pumpUntil ([&]
-                                             {
-                                                 if (! program.isRunning())
-                                                     return true;
-
-                                                 if (juce::Time::getMillisecondCounter() - lastAsked > closeRepeatMs)
-                                                 {
-                                                     askWindowToClose (productName, windowWidth);
-                                                     lastAsked = juce::Time::getMillisecondCounter();
-                                                 }
-
-                                                 return false;
-                                             },
-                                             closeDeadlineMs))
-            << "still running after its window was asked to close";
-        const auto status = *program.waitStatus();
-        EXPECT_TRUE (WIFEXITED (status) && WEXITSTATUS (status) == 0) << program.describeEnd();
+        // The program and the framework keep their settings in the one home, read or written.
+        EXPECT_TRUE (juce::File (settingsOf (home.folder)).existsAsFile()) << "the framework's settings";
+        EXPECT_TRUE (home.folder.getChildFile (".OVL/OVL.settings").existsAsFile()) << "the window's scale";
 
         // What was there is still there: in its place, or set aside beside it.
         EXPECT_EQ (describeEntry (kept), before[0]);

@@ -68,6 +68,7 @@ TEST (LogWriter, WritesOneDateNamedFilePerSubFolder)
 TEST (LogWriter, WritesNothingWithoutAUserFolder)
 {
     ScopedUserFolders folders;
+    const TestSupport::ScopedUserWithoutPasswordEntry noHomeOnRecord;
     folders.env().unset ("XDG_DATA_HOME");
     folders.env().set ("HOME", "not/absolute");
 

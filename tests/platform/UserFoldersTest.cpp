@@ -78,10 +78,36 @@ TEST (UserFolders, TakeOnlyNamesThatAreTextAndLinesOfUserDirsOneByOne)
     env.setBytes ("HOME", home.getFullPathName().toStdString() + "/" + overlongR);
     EXPECT_EQ (platform::homeFolder(), systemsHome);
 
-    platform::replaceUnreadableHomeVariable();
+    platform::replaceUnusableHomeVariable();
     EXPECT_STREQ (std::getenv ("HOME"), entry->pw_dir);
 
     env.set ("HOME", home.getFullPathName());
-    platform::replaceUnreadableHomeVariable();
+    platform::replaceUnusableHomeVariable();
     EXPECT_EQ (juce::String (std::getenv ("HOME")), home.getFullPathName()) << "a usable HOME stays";
+}
+
+TEST (UserFolders, AHomeThatIsNoAbsolutePathCountsAsNoneForTheProgramAndForTheFramework)
+{
+    ScopedEnvironment env;
+    const auto* entry = getpwuid (getuid());
+    ASSERT_NE (entry, nullptr);
+    const juce::File systemsHome (juce::String::fromUTF8 (entry->pw_dir));
+    env.unset ("XDG_CONFIG_HOME");
+
+    // The framework turns "~" into HOME as it stands: an empty HOME put its files in the root
+    // folder, a relative one below the working folder, and "~" itself made it call itself for
+    // ever.
+    for (const auto* home : { "", "relative/home", ".", "~", "~/x", "~root" })
+    {
+        SCOPED_TRACE (std::string ("HOME=") + home);
+        env.set ("HOME", home);
+
+        const auto pathOf = [] (const juce::File& file) { return file.getFullPathName().toStdString(); };
+        EXPECT_EQ (pathOf (platform::homeFolder()), pathOf (systemsHome));
+        EXPECT_EQ (pathOf (platform::applicationDataFolder()), pathOf (systemsHome.getChildFile (".config")));
+
+        platform::replaceUnusableHomeVariable();
+        EXPECT_STREQ (std::getenv ("HOME"), entry->pw_dir);
+        EXPECT_EQ (pathOf (juce::File ("~/.config")), pathOf (systemsHome.getChildFile (".config")));
+    }
 }

@@ -613,6 +613,7 @@ TEST (PresetManagerWithoutDocuments, DoesNothingAndWritesNowhere)
 {
     TestSupport::TemporaryFolder workingFolder;
     TestSupport::ScopedEnvironment environment;
+    const TestSupport::ScopedUserWithoutPasswordEntry noHomeOnRecord;
     environment.set ("HOME", "relative-home");
     environment.unset ("XDG_DOCUMENTS_DIR");
     environment.unset ("XDG_CONFIG_HOME");

@@ -5,6 +5,8 @@
 #include "processor/PluginProcessor.h"
 #include "support/ScopedEnvironment.h"
 
+#include <optional>
+
 namespace ids = QAW::DeviceTreeIds;
 namespace settings = QAW::DeviceLinkSettings;
 
@@ -96,9 +98,13 @@ TEST (DeviceLinkStartup, TheSettingsFolderIsNamedButNeverMade)
         SCOPED_TRACE (c.name);
         TestSupport::TemporaryFolder home;
         TestSupport::ScopedEnvironment environment;
+        std::optional<TestSupport::ScopedUserWithoutPasswordEntry> noHomeOnRecord;
 
-        // Relative paths name no folder, and keep the password database out of the way.
+        // Relative paths name no folder; without a home on record either, there is none.
         environment.set ("HOME", c.homeSet ? home.get().getFullPathName() : "relative/home");
+
+        if (! c.homeSet)
+            noHomeOnRecord.emplace();
 
         if (c.configHomeSet)
             environment.set ("XDG_CONFIG_HOME", home.get().getChildFile ("settings").getFullPathName());

@@ -92,7 +92,7 @@ void Shooter::setOverride (int knob, bool flag)
 
 void Shooter::setScale (double scale)
 {
-    juce::PropertiesFile settings { WrappedOVLEditor::settingsOptions() };
+    juce::PropertiesFile settings { WrappedOVLEditor::settingsFile(), WrappedOVLEditor::settingsOptions() };
     settings.setValue ("scaleFactor", scale);
     settings.save();
 }

@@ -40,6 +40,16 @@ inline std::string bytesOf (const std::string& path)
     return bytes.str();
 }
 
+/** An empty file under every name a settings file at path could be set aside under, so that
+    it can be moved nowhere. */
+inline void takeEverySetAsideName (const std::string& path)
+{
+    writeBytes (path + ".unreadable", {});
+
+    for (int number = 2; number <= 1000; ++number)
+        writeBytes (path + ".unreadable-" + std::to_string (number), {});
+}
+
 inline void makePipe (const std::string& path)
 {
     ASSERT_EQ (::mkfifo (path.c_str(), 0600), 0) << path;

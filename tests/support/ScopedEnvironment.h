@@ -1,5 +1,6 @@
 #pragma once
 
+#include <pwd.h>
 #include <unistd.h>
 
 #include <juce_core/juce_core.h>
@@ -62,6 +63,33 @@ private:
     }
 
     std::map<std::string, std::optional<std::string>> saved;
+};
+
+/** While this lives, the process is a user the password database does not know, as in a
+    container started under an arbitrary user id: its real user id is one without an entry, and
+    its rights stay as they were (the effective user id is kept). With a HOME the program cannot
+    use, it then has no home at all. For every thread of the process. */
+class ScopedUserWithoutPasswordEntry
+{
+public:
+    ScopedUserWithoutPasswordEntry()
+    {
+        auto unknown = (uid_t) 54321;
+
+        while (::getpwuid (unknown) != nullptr)
+            ++unknown;
+
+        if (::setresuid (unknown, (uid_t) -1, (uid_t) -1) != 0)
+            throw std::runtime_error ("cannot change the real user id (tests run as root)");
+    }
+
+    ~ScopedUserWithoutPasswordEntry() { ::setresuid (previous, (uid_t) -1, (uid_t) -1); }
+
+    ScopedUserWithoutPasswordEntry (const ScopedUserWithoutPasswordEntry&) = delete;
+    ScopedUserWithoutPasswordEntry& operator= (const ScopedUserWithoutPasswordEntry&) = delete;
+
+private:
+    const uid_t previous = ::getuid();
 };
 
 /** A fresh folder for one test, removed with everything in it afterwards. */

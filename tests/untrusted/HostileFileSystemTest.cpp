@@ -51,7 +51,7 @@ public:
     juce::File config() const { return home().getChildFile (".config"); }
     juce::File presets() const { return home().getChildFile ("Documents/Quillmar Audio Varnoskel/Orvalith/Presets"); }
     juce::File logs() const { return home().getChildFile (".local/share/Quillmar Audio Varnoskel"); }
-    juce::File windowSettings() const { return WrappedOVLEditor::settingsOptions().getDefaultFile(); }
+    juce::File windowSettings() const { return WrappedOVLEditor::settingsFile(); }
     juce::File standaloneSettings() const { return StandaloneProgram::settingsFile(); }
 
     ScopedEnvironment environment;
@@ -76,6 +76,13 @@ std::vector<std::string> standaloneSettingsOf (NewUsersHome& home, const std::st
     const auto path = pathOf (home.standaloneSettings());
     writeBytes (path, bytes);
     return { path };
+}
+
+/** The same, with every name the settings could be set aside under already taken. */
+std::vector<std::string> standaloneSettingsThatCannotBeSetAside (NewUsersHome& home, const std::string& bytes)
+{
+    takeEverySetAsideName (pathOf (home.standaloneSettings()));
+    return standaloneSettingsOf (home, bytes);
 }
 
 std::vector<Fixture> fixtures()
@@ -157,6 +164,16 @@ std::vector<Fixture> fixtures()
           {
               return standaloneSettingsOf (h, "<PROPERTIES><VALUE name=\"x\"><?x?>t</VALUE></PROPERTIES>");
           } },
+        { "the standalone program's settings nest elements without end, and every name to set them aside under is taken",
+          [] (NewUsersHome& h) -> std::vector<std::string>
+          {
+              return standaloneSettingsThatCannotBeSetAside (h, ("<PROPERTIES>" + HostileText::nestedElements (200000) + "</PROPERTIES>").toStdString());
+          } },
+        { "the standalone program's settings hold a processing instruction the framework's reader spins on, and every name to set them aside under is taken",
+          [] (NewUsersHome& h) -> std::vector<std::string>
+          {
+              return standaloneSettingsThatCannotBeSetAside (h, "<PROPERTIES><VALUE name=\"x\"><?x?>t</VALUE></PROPERTIES>\n");
+          } },
         { "the standalone program's settings hold one value of references the framework's reader spends the square of on",
           [] (NewUsersHome& h) -> std::vector<std::string>
           {
@@ -193,7 +210,7 @@ std::vector<Fixture> fixtures()
     };
 }
 
-void runSession (NewUsersHome& home, juce::StringArray& listedPresets, float& keptValue)
+void runSession (juce::StringArray& listedPresets, float& keptValue)
 {
     QAW::PluginProcessor processor;
     auto& presets = processor.getPresetManager();
@@ -203,9 +220,10 @@ void runSession (NewUsersHome& home, juce::StringArray& listedPresets, float& ke
     { WrappedOVLEditor window (processor); }
     writeLog (1, "a line", "x.cpp", 1, "OVL");
 
-    StandaloneProgram::setAsideUnreadableSettings();
-    juce::PropertiesFile standalone (home.standaloneSettings(), juce::PropertiesFile::Options());
-    EXPECT_TRUE (standalone.getAllProperties().size() == 0) << "the standalone program starts from its defaults";
+    // What the standalone program hands the framework's window: none at all, or settings that
+    // start from the defaults.
+    const auto standalone = StandaloneProgram::openSettings();
+    EXPECT_TRUE (standalone == nullptr || standalone->getAllProperties().size() == 0) << "the standalone program starts from its defaults";
 
     keptValue = -1.0f;
     if (presets.loadPreset ("Kept"))
@@ -233,7 +251,7 @@ TEST (HostileFileSystem, EachFixtureLeavesASessionWorkingAndEverythingSavedAsItW
 
         {
             TestSupport::Watchdog watchdog (fixture.what, 30000);
-            runSession (home, listed, keptValue);
+            runSession (listed, keptValue);
         }
 
         EXPECT_TRUE (listed.contains ("Kept")) << listed.joinIntoString ("|");

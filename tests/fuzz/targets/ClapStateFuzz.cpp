@@ -1,7 +1,8 @@
 // The CLAP plug-in's saved state as the host hands it back: the processor's own state, followed
 // by the host's bypass in the layout the framework's VST3 plug-in writes. The host keeps it, but
 // it comes from a project file anyone can edit. Whatever the split takes, the processor's part
-// must lie inside the input, and a bypass it found must survive being written and split again.
+// must lie inside the input, a bypass it found must come from a section within the section's limit
+// and survive being written and split again.
 
 #include "FuzzSupport.h"
 
@@ -20,6 +21,9 @@ extern "C" int LLVMFuzzerTestOneInput (const std::uint8_t* data, std::size_t siz
 
     if (! split.hostBypassed.has_value())
         return 0;
+
+    const auto sectionSize = size - split.processorStateSize - 2 * sizeof (juce::int64) - std::strlen ("JUCEPrivateData");
+    fuzzing::check (sectionSize <= ClapLayer::maximumSectionBytes, "a section past the largest read was read");
 
     const juce::MemoryBlock processorPart (split.processorState, split.processorStateSize);
     const auto written = ClapLayer::withHostBypass (processorPart, *split.hostBypassed);
