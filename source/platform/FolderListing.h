@@ -37,10 +37,12 @@ struct FolderEntry
 [[nodiscard]] std::vector<FolderEntry> listFolder (const juce::File& folder);
 
 /** How many entries one walk of filesBelow looks at, at most: the walk runs while a window waits.
-    Five times the entries of the largest preset library the program is measured with (20,000
-    presets, each in a folder of its own with a link back to the top: 60,000 entries), and a
-    fraction of what a link to the root folder leads to (half a million entries on a bare system,
-    millions on a desktop). */
+    Far above a real preset collection: five times the 20,000 presets of the largest library the
+    program is measured with, and above the 60,000 entries they take each in a folder of its own
+    with a link back to the top. Far below a disk: a fifth of a bare system's half a million
+    entries, and less still of a desktop's millions. In the preset folder benchmark a link to the
+    root folder then costs the window about a fifth of a second, and one to a tree of nothing but
+    presets (each name sorted and put in the menu) under a second. */
 constexpr std::size_t walkEntryBudget = 100000;
 
 struct FilesFound
