@@ -8,7 +8,10 @@
 
 #include <algorithm>
 #include <deque>
+#include <functional>
+#include <limits>
 #include <optional>
+#include <queue>
 #include <set>
 #include <string>
 #include <utility>
@@ -64,12 +67,15 @@ public:
         return true;
     }
 
-    /** The entries by their raw names. The kind comes from the folder itself where it can;
-        links and entries of unknown kind are looked at (links followed), never opened. */
-    std::vector<RawEntry> entries() const
+    /** The entries by their raw names, sorted, at most limit of them: which ones is then the
+        file system's choice, and more tells that the folder holds others. The kind comes from the
+        folder itself where it can; links and entries of unknown kind are looked at (links
+        followed), never opened. */
+    std::vector<RawEntry> entries (std::size_t limit, bool& more) const
     {
         std::vector<RawEntry> found;
         const auto fd = ::dirfd (handle);
+        more = false;
 
         while (const auto* entry = ::readdir (handle))
         {
@@ -77,6 +83,12 @@ public:
 
             if (name == "." || name == "..")
                 continue;
+
+            if (found.size() == limit)
+            {
+                more = true;
+                break;
+            }
 
             RawEntry raw { name, EntryKind::other, entry->d_type == DT_LNK, {} };
 
@@ -122,6 +134,114 @@ bool endsWith (const std::string& text, const std::string& suffix)
 {
     return text.size() >= suffix.size() && text.compare (text.size() - suffix.size(), suffix.size(), suffix) == 0;
 }
+
+struct Pending
+{
+    std::string path;     // the folder's path, as bytes
+    std::string relative; // its path below the walk's folder, "/" after every name
+};
+
+/** One walk of filesBelow: the folder's own tree first, then the trees its links lead to, taking
+    turns, until the budget of entries runs out. */
+class Walk
+{
+public:
+    Walk (std::string suffixToFind, std::size_t entryBudget) : suffix (std::move (suffixToFind)), budgetLeft (entryBudget) {}
+
+    FilesFound run (const std::string& top)
+    {
+        // Breadth-first, and all of it before any link's tree: every folder inside is listed
+        // under its own path before a link could lead there another way.
+        std::deque<Pending> ownTree { { top, {} } };
+
+        while (! ownTree.empty() && budgetLeft > 0)
+        {
+            const auto current = std::move (ownTree.front());
+            ownTree.pop_front();
+            list (current, budgetLeft, ownTree, true);
+        }
+
+        leftSomeOut = leftSomeOut || ! ownTree.empty();
+
+        // The tree that has had the fewest entries goes next (the earlier link on a tie), and
+        // takes no more than an equal share of what is left: a tree as large as a disk cannot
+        // crowd out a preset pack linked in beside it.
+        using Turn = std::pair<std::size_t, std::size_t>; // entries so far, index in linkedTrees
+        std::priority_queue<Turn, std::vector<Turn>, std::greater<>> turns;
+
+        for (std::size_t i = 0; i < linkedTrees.size(); ++i)
+            turns.push ({ 0, i });
+
+        while (! turns.empty() && budgetLeft > 0)
+        {
+            const auto [entriesSoFar, index] = turns.top();
+            turns.pop();
+            auto& tree = linkedTrees[index];
+            const auto share = std::max<std::size_t> (1, budgetLeft / (turns.size() + 1));
+            const auto current = std::move (tree.front());
+            tree.pop_front();
+            const auto entriesNow = entriesSoFar + list (current, share, tree, false);
+
+            if (! tree.empty())
+                turns.push ({ entriesNow, index });
+        }
+
+        leftSomeOut = leftSomeOut || ! turns.empty();
+        return { std::move (files), leftSomeOut };
+    }
+
+private:
+    /** Lists one folder, at most limit of its entries, and queues the folders in it: plain ones
+        in the tree being walked, linked ones there too or, met in the own tree, as trees of their
+        own. Returns the number of entries looked at. */
+    std::size_t list (const Pending& current, std::size_t limit, std::deque<Pending>& sameTree, bool inOwnTree)
+    {
+        const OpenFolder open (current.path);
+        Identity identity;
+
+        if (! open.isOpen() || ! open.identity (identity) || ! listedFolders.insert (identity).second)
+            return 0;
+
+        bool more = false;
+        const auto entries = open.entries (limit, more);
+        budgetLeft -= entries.size();
+        leftSomeOut = leftSomeOut || more;
+
+        for (const auto& raw : entries)
+        {
+            // A folder whose name is no text is not entered: every name on a path below was
+            // checked on the way down.
+            if (! QAW::nameFromBytes (raw.name).has_value())
+                continue;
+
+            Pending below { current.path + "/" + raw.name, current.relative + raw.name + "/" };
+
+            if (raw.kind == EntryKind::regularFile && endsWith (raw.name, suffix))
+                files.push_back (*QAW::nameFromBytes (current.relative + raw.name));
+            else if (raw.kind == EntryKind::folder && ! raw.isLink)
+                sameTree.push_back (std::move (below));
+            // A folder that many links lead to is queued once, and not opened again for each.
+            else if (raw.kind == EntryKind::folder && raw.identity.has_value() && listedFolders.count (*raw.identity) == 0
+                     && linkTargetsQueued.insert (*raw.identity).second)
+            {
+                if (inOwnTree)
+                    linkedTrees.push_back ({ std::move (below) });
+                else
+                    sameTree.push_back (std::move (below));
+            }
+        }
+
+        return entries.size();
+    }
+
+    const std::string suffix;
+    std::size_t budgetLeft;
+    bool leftSomeOut = false;
+    std::vector<juce::String> files;
+    std::set<Identity> listedFolders;
+    std::set<Identity> linkTargetsQueued;
+    std::vector<std::deque<Pending>> linkedTrees; // folders still to list below each link, nearer it first
+};
 } // namespace
 
 std::vector<FolderEntry> listFolder (const juce::File& folder)
@@ -132,61 +252,17 @@ std::vector<FolderEntry> listFolder (const juce::File& folder)
     if (! open.isOpen())
         return listed;
 
-    for (auto& raw : open.entries())
+    bool more = false;
+
+    for (auto& raw : open.entries (std::numeric_limits<std::size_t>::max(), more))
         if (auto name = QAW::nameFromBytes (raw.name))
             listed.push_back ({ std::move (*name), raw.kind, raw.isLink });
 
     return listed;
 }
 
-std::vector<juce::String> filesBelow (const juce::File& folder, const juce::String& suffix)
+FilesFound filesBelow (const juce::File& folder, const juce::String& suffix, std::size_t entryBudget)
 {
-    struct Pending
-    {
-        std::string path;     // the folder's path, as bytes
-        std::string relative; // its path below the walk's folder, "/" after every name
-    };
-
-    std::vector<juce::String> files;
-    const auto suffixBytes = suffix.toStdString();
-    std::set<Identity> listedFolders;
-    std::set<Identity> linkedFoldersQueued;
-
-    // Folders met by their own path come first; those met through a link wait until every folder
-    // inside has been listed, so a folder is listed under its own path when it has one.
-    std::deque<Pending> ownFolders { { bytesOf (folder), {} } };
-    std::deque<Pending> linkedFolders;
-
-    while (! ownFolders.empty() || ! linkedFolders.empty())
-    {
-        auto& queue = ownFolders.empty() ? linkedFolders : ownFolders;
-        const auto current = std::move (queue.front());
-        queue.pop_front();
-
-        const OpenFolder open (current.path);
-        Identity identity;
-
-        if (! open.isOpen() || ! open.identity (identity) || ! listedFolders.insert (identity).second)
-            continue;
-
-        for (const auto& raw : open.entries())
-        {
-            // A folder whose name is no text is not entered: every name on a path below was
-            // checked on the way down.
-            if (! QAW::nameFromBytes (raw.name).has_value())
-                continue;
-
-            if (raw.kind == EntryKind::regularFile && endsWith (raw.name, suffixBytes))
-                files.push_back (*QAW::nameFromBytes (current.relative + raw.name));
-            else if (raw.kind == EntryKind::folder && ! raw.isLink)
-                ownFolders.push_back ({ current.path + "/" + raw.name, current.relative + raw.name + "/" });
-            // A folder that many links lead to is queued once, and not opened again for each.
-            else if (raw.kind == EntryKind::folder && raw.identity.has_value() && listedFolders.count (*raw.identity) == 0
-                     && linkedFoldersQueued.insert (*raw.identity).second)
-                linkedFolders.push_back ({ current.path + "/" + raw.name, current.relative + raw.name + "/" });
-        }
-    }
-
-    return files;
+    return Walk (suffix.toStdString(), entryBudget).run (bytesOf (folder));
 }
 } // namespace platform

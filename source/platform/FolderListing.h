@@ -2,6 +2,7 @@
 
 #include <juce_core/juce_core.h>
 
+#include <cstddef>
 #include <vector>
 
 namespace platform
@@ -35,13 +36,40 @@ struct FolderEntry
     folder cannot be opened. */
 [[nodiscard]] std::vector<FolderEntry> listFolder (const juce::File& folder);
 
+/** How many entries one walk of filesBelow looks at, at most: the walk runs while a window waits.
+    Far above a real preset collection: five times the 20,000 presets of the largest library the
+    program is measured with, and above the 60,000 entries they take each in a folder of its own
+    with a link back to the top. Far below a disk: a fifth of a bare system's half a million
+    entries, and less still of a desktop's millions. In the preset folder benchmark a link to the
+    root folder then costs the window about a fifth of a second, and one to a tree of nothing but
+    presets (each name sorted and put in the menu) under a second. */
+constexpr std::size_t walkEntryBudget = 100000;
+
+struct FilesFound
+{
+    std::vector<juce::String> files;
+
+    /** The budget ran out with entries or folders still to look at: what lies there is left out. */
+    bool leftSomeOut = false;
+};
+
 /** Every regular file below folder, at any depth, whose name ends with suffix (case counts),
     as its path relative to folder with "/" between names, in no particular order.
 
     Links are followed, but each folder is listed once, known by its device and inode rather than
-    its path: under its own path when it lies inside folder, otherwise under the first link that the
-    walk meets (nearer the top first, then by name). So no loop of links or mounts, and no number of links to one folder,
-    makes the walk longer than the entries there are: its cost grows with the number of entries.
+    its path. So no loop of links or mounts, and no number of links to one folder, makes the walk
+    longer than the entries there are.
+
+    Nor does a link to a large tree (the root folder, say): the walk looks at no more than
+    entryBudget entries, and in an order that keeps what the user put in folder first. The
+    folder's own tree (reached without links) comes first, nearer the top first, so its folders
+    are listed under their own paths. Then the trees that its links lead to, each link's tree
+    breadth-first from the link down, the links taking turns: the next folder listed is one of the
+    tree that has had the fewest entries so far, and no folder takes more than an equal share of
+    what is left. A preset pack linked in beside a link to the root folder is thus listed whole
+    as long as it is smaller than its share. Links met inside a link's tree belong to that tree.
+
     A path too long for the system ends the walk below it. */
-[[nodiscard]] std::vector<juce::String> filesBelow (const juce::File& folder, const juce::String& suffix);
+[[nodiscard]] FilesFound filesBelow (const juce::File& folder, const juce::String& suffix,
+                                     std::size_t entryBudget = walkEntryBudget);
 } // namespace platform

@@ -1,6 +1,7 @@
 #include "presets/PresetManager.h"
 
 #include "link/DeviceTreeIdentifiers.h"
+#include "link/LogWriter.h"
 #include "platform/FolderListing.h"
 #include "platform/UserFolders.h"
 #include "presets/PresetFileReading.h"
@@ -13,6 +14,9 @@ namespace ids = QAW::DeviceTreeIds;
 
 namespace
 {
+// A code of its own, so that the line stands out from the device link's.
+constexpr int listingCutShortLogCode = 301;
+
 juce::File presetFolderBelowDocuments (const juce::String& company, const juce::String& product)
 {
     const auto documents = platform::documentsFolder();
@@ -75,7 +79,16 @@ juce::StringArray PresetManager::allPresets() const
         return names;
 
     // Not the framework's directory iterator: see platform::filesBelow.
-    for (const auto& path : platform::filesBelow (presetFolder, "." + extension))
+    const auto found = platform::filesBelow (presetFolder, "." + extension);
+
+    // Once per listing, however much was left out.
+    if (found.leftSomeOut)
+        writeLog (listingCutShortLogCode,
+                  "Preset list cut short: the preset folder and the links in it lead to more than "
+                      + juce::String (platform::walkEntryBudget) + " entries, and the presets past them are left out",
+                  __FILE__, __LINE__, parameterState.state[ids::DEVICE_NAME].toString().toStdString());
+
+    for (const auto& path : found.files)
     {
         const auto name = path.dropLastCharacters (extension.length() + 1);
 

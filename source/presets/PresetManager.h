@@ -40,7 +40,9 @@ public:
         file that is neither a preset nor an older-layout file goes to `onError`. */
     bool loadPreset (const juce::String& name);
 
-    /** The names of every preset below the preset folder, in natural order, case ignored. */
+    /** The names of every preset below the preset folder, in natural order, case ignored. Links
+        are followed, but no more entries are looked at than platform::walkEntryBudget, the
+        folder's own presets first; a listing cut short leaves the rest out and logs one line. */
     [[nodiscard]] juce::StringArray allPresets() const;
 
     /** The file of a preset name; an empty juce::File when the name is refused or there is no

@@ -7,9 +7,16 @@
 // (PresetPanel::buildPresetMenu), and the whole strip as the window makes it (list and menu).
 // The times must grow at most in step with the size, and stay under a second at every size.
 //
+// Then a link out of the preset folder, beside a user's own presets: to a generated tree of 1x,
+// 4x and 16x a base number of entries, and to the root folder. For each: the listing and the
+// window as the host opens it (createEditor, whose preset strip lists the folder). However many
+// entries the link leads to, the window may wait for no more than the walk's budget: past it the
+// time stays flat, the user's own presets are all listed, and every size stays under a second.
+//
 // Needs a display for the strip's components: run under xvfb-run, as root (private namespace).
 
 #include "BenchmarkSupport.h"
+#include "editor/WrappedOVLEditor.h"
 #include "presets/PresetPanel.h"
 #include "processor/PluginProcessor.h"
 
@@ -22,6 +29,7 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <memory>
 #include <string>
 
 namespace
@@ -92,6 +100,97 @@ const Shape shapes[] = {
           }
       } },
 };
+
+constexpr int ownPresets = 100;
+constexpr int linkedBaseEntries = 25000; // 16x is 400,000, most of a bare system's disk
+constexpr int entriesPerLinkedFolder = 100;
+
+/** Grows a tree of folders of presets to the given number of entries. In each folder the presets
+    are hard links to its first one: the tree costs the walk as many entries as files would, but
+    few inodes, and takes seconds rather than minutes to make. */
+void growLinkedTree (const std::string& tree, int entries)
+{
+    for (int made = 0; made < entries; made += entriesPerLinkedFolder)
+    {
+        const auto folder = tree + "/Pack " + std::to_string (made / entriesPerLinkedFolder);
+
+        if (::mkdir (folder.c_str(), 0700) != 0)
+            continue; // made for a smaller size already
+
+        const auto first = folder + "/Preset 1.fxb";
+        writePreset (first);
+
+        for (int i = 2; i < entriesPerLinkedFolder; ++i)
+            ::link (first.c_str(), (folder + "/Preset " + std::to_string (i) + ".fxb").c_str());
+    }
+}
+
+/** Own presets plus a link out of the folder, at several sizes of what the link leads to. */
+bool measureLinkOut (QAW::PluginProcessor& processor, const std::string& home)
+{
+    auto& presets = processor.getPresetManager();
+    const auto folder = presets.presetFolder.getFullPathName().toStdString();
+    const auto tree = home + "/linked tree";
+    std::filesystem::remove_all (folder);
+    std::filesystem::create_directories (folder);
+    std::filesystem::create_directories (tree);
+
+    for (int i = 0; i < ownPresets; ++i)
+        writePreset (folder + "/Own " + std::to_string (i) + ".fxb");
+
+    std::printf ("\na link out of the preset folder, beside %d own presets\n%-22s %12s %12s %12s   %s\n", ownPresets,
+                 "the link leads to", "listed", "listing ms", "window ms", "own presets listed");
+
+    bool fine = true;
+    double windowAt4x = 0.0;
+
+    const auto measure = [&] (const std::string& what, const std::string& target, int factor)
+    {
+        std::filesystem::remove (folder + "/extras");
+
+        if (! target.empty())
+            ::symlink (target.c_str(), (folder + "/extras").c_str());
+
+        juce::StringArray names;
+        const auto listing = bestOf (3, [&] { names = presets.allPresets(); });
+        const auto window = bestOf (3, [&] { std::unique_ptr<juce::AudioProcessorEditor> editor (processor.createEditor()); });
+
+        int own = 0;
+        for (const auto& name : names)
+            own += name.startsWith ("Own ") ? 1 : 0;
+
+        std::printf ("%-22s %12d %12.1f %12.1f   %d\n", what.c_str(), names.size(), listing, window, own);
+
+        if (factor == 4)
+            windowAt4x = window;
+
+        // Past the budget the walk looks at no more entries: from 4x (just past it) to 16x the
+        // window's time may not follow the size. Half as much again leaves room for the noise.
+        if (factor == 16)
+        {
+            std::printf ("  window grew %.1f times from 4x to 16x\n", window / windowAt4x);
+            fine = fine && window <= 1.5 * windowAt4x;
+        }
+
+        fine = fine && own == ownPresets && window < limitMs && listing < limitMs;
+    };
+
+    measure ("no link", {}, 0);
+    // Before the generated tree is made, which would lie below it.
+    measure ("the root folder", "/", 0);
+
+    for (const auto factor : { 1, 4, 16 })
+    {
+        growLinkedTree (tree, linkedBaseEntries * factor);
+        measure (std::to_string (factor) + "x: " + std::to_string (linkedBaseEntries * factor) + " entries", tree, factor);
+    }
+
+    // The link goes first and by itself: nothing below it is ever removed.
+    std::filesystem::remove (folder + "/extras");
+    std::filesystem::remove_all (folder);
+    std::filesystem::remove_all (tree);
+    return fine;
+}
 } // namespace
 
 int main()
@@ -176,9 +275,11 @@ int main()
                 allFine = allFine && names.size() == count;
             }
         }
+
+        allFine = measureLinkOut (processor, home) && allFine;
     }
 
     std::filesystem::remove_all (home);
-    std::printf ("\n%s\n", allFine ? "growth at most linear, every size under 1 s" : "TOO SLOW: see the figures above");
+    std::printf ("\n%s\n", allFine ? "growth at most linear, every size under 1 s, a link out bounded" : "TOO SLOW: see the figures above");
     return allFine ? 0 : 1;
 }

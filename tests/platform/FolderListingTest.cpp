@@ -71,7 +71,7 @@ TEST (FolderListing, LeavesOutNamesThatAreNoTextAndListsTheRest)
                               "notes.txt", "Upper.FXB", "folder.fxb/", "pipe.fxb|", "dangling.fxb>nowhere" })
         make (root, name);
 
-    EXPECT_EQ (sorted (platform::filesBelow (root, ".fxb")),
+    EXPECT_EQ (sorted (platform::filesBelow (root, ".fxb").files),
                juce::String::fromUTF8 (".hidden/h.fxb|Gr\xc3\xbc\xc3\x9f" "e.fxb|Hall.fxb|Live/Room.fxb|\xe2\x82\xac/x.fxb"));
 
     juce::StringArray top;
@@ -82,7 +82,7 @@ TEST (FolderListing, LeavesOutNamesThatAreNoTextAndListsTheRest)
     EXPECT_EQ (top.joinIntoString ("|"),
                juce::String::fromUTF8 (".hidden/|Gr\xc3\xbc\xc3\x9f" "e.fxb|Hall.fxb|Live/|Upper.FXB|dangling.fxb?|folder.fxb/|notes.txt|pipe.fxb?|\xe2\x82\xac/"));
 
-    EXPECT_TRUE (platform::filesBelow (root.getChildFile ("missing"), ".fxb").empty());
+    EXPECT_TRUE (platform::filesBelow (root.getChildFile ("missing"), ".fxb").files.empty());
     EXPECT_TRUE (platform::listFolder (root.getChildFile ("Hall.fxb")).empty());
 }
 
@@ -108,5 +108,82 @@ TEST (FolderListing, ListsEachFolderOnceWhateverLinksLeadThere)
          })
         make (root, entry);
 
-    EXPECT_EQ (sorted (platform::filesBelow (root, ".fxb")), "A.fxb|Elsewhere/Shared.fxb|Live/Deep/Room.fxb|Live/Hall.fxb");
+    EXPECT_EQ (sorted (platform::filesBelow (root, ".fxb").files), "A.fxb|Elsewhere/Shared.fxb|Live/Deep/Room.fxb|Live/Hall.fxb");
+}
+
+TEST (FolderListing, LooksAtNoMoreEntriesThanItsBudgetAndListsTheFoldersOwnTreeFirst)
+{
+    // A tree larger than each case's budget: 10 folders of 10 presets, 110 entries. The budgets
+    // are small so that the tree is; the walk counts every entry it reads, whatever it is.
+    TemporaryFolder large;
+    for (int folder = 0; folder < 10; ++folder)
+        for (int preset = 0; preset < 10; ++preset)
+            make (large.get(), "Pack " + std::to_string (folder) + "/Large " + std::to_string (preset) + ".fxb");
+
+    TemporaryFolder pack;
+    for (const auto* entry : { "Cat/x.fxb", "Cat/y.fxb", "z.fxb" })
+        make (pack.get(), entry);
+
+    struct Case
+    {
+        const char* what;
+        std::vector<std::string> entries; // "@large" and "@pack" stand for the trees' paths
+        size_t budget;
+        const char* listedOthers;
+        // Presets named "Large" are counted, not named: which ones a budget that runs out inside
+        // a folder takes is the file system's choice.
+        int listedLarge;
+        bool leftSomeOut;
+    };
+
+    const Case cases[] = {
+        // Own entries: 0-extras, A.fxb, Live, Live/Deep, Live/Hall.fxb, Live/Deep/Room.fxb (6);
+        // the large tree's top (10); then two of its folders whole and 4 of a third's presets.
+        { "a link to the large tree that comes first by name, beside deeper presets of the folder's own",
+          { "0-extras>@large", "A.fxb", "Live/Hall.fxb", "Live/Deep/Room.fxb" }, 40,
+          "A.fxb|Live/Deep/Room.fxb|Live/Hall.fxb", 24, true },
+        // Own 3; the large tree's top (10), the pack's top (2) and Cat (2), whole, as the pack had
+        // fewer entries so far; then what is left (23) to the large tree.
+        { "a preset pack linked in beside a link to the large tree, which comes first by name",
+          { "A.fxb", "extras>@large", "pack>@pack" }, 40,
+          "A.fxb|pack/Cat/x.fxb|pack/Cat/y.fxb|pack/z.fxb", 23, true },
+        { "no link, and more presets in the folder itself than the budget",
+          { "Large 1.fxb", "Large 2.fxb", "Large 3.fxb", "Large 4.fxb", "Large 5.fxb" }, 3,
+          "", 3, true },
+        { "a link to a tree that uses up the budget exactly",
+          { "A.fxb", "pack>@pack" }, 6,
+          "A.fxb|pack/Cat/x.fxb|pack/Cat/y.fxb|pack/z.fxb", 0, false },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.what);
+        TemporaryFolder temp;
+        const auto root = temp.get();
+
+        for (auto entry : c.entries)
+        {
+            for (const auto& [token, tree] : { std::pair ("@large", &large), std::pair ("@pack", &pack) })
+                if (const auto at = entry.find (token); at != std::string::npos)
+                    entry.replace (at, std::string (token).size(), tree->get().getFullPathName().toStdString());
+
+            make (root, entry);
+        }
+
+        const auto found = platform::filesBelow (root, ".fxb", c.budget);
+        std::vector<juce::String> others;
+        int listedLarge = 0;
+
+        for (const auto& file : found.files)
+        {
+            if (file.fromLastOccurrenceOf ("/", false, false).startsWith ("Large "))
+                ++listedLarge;
+            else
+                others.push_back (file);
+        }
+
+        EXPECT_EQ (sorted (others), juce::String (c.listedOthers));
+        EXPECT_EQ (listedLarge, c.listedLarge);
+        EXPECT_EQ (found.leftSomeOut, c.leftSomeOut);
+    }
 }

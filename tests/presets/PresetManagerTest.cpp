@@ -6,6 +6,7 @@
 #include "processor/HostStateBlock.h"
 #include "support/ForeignContentAtItsLimits.h"
 #include "support/HostileText.h"
+#include "support/LogFiles.h"
 #include "untrusted/XmlShape.h"
 
 namespace PresetTests
@@ -120,6 +121,27 @@ TEST_F (PresetManagerTest, ListsPresetsInNaturalOrderIgnoringCase)
 
     folder().deleteRecursively();
     EXPECT_TRUE (manager.allPresets().isEmpty());
+}
+
+TEST_F (PresetManagerTest, ListsItsOwnPresetsAndLogsOneLineEachTimeALinkLeadsToMoreThanTheWalkLooksAt)
+{
+    savePresets ({ "A", "Live/Deep/Room" });
+
+    // A preset pack as it came from the internet, first by name, with a link to the whole disk:
+    // on any machine that builds the program, far more entries than one walk looks at.
+    writePresetFile ("0 Pack/Hall.fxb", "<OVL/>");
+    ASSERT_EQ (::symlink ("/", folder().getChildFile ("0 Pack/extras").getFullPathName().toRawUTF8()), 0);
+
+    for (int listing = 1; listing <= 2; ++listing)
+    {
+        const auto names = manager.allPresets();
+
+        for (const auto* own : { "0 Pack/Hall", "A", "Live/Deep/Room" })
+            EXPECT_TRUE (names.contains (own)) << own;
+
+        EXPECT_EQ (TestSupport::loggedLinesHolding (folders.localData(), "Preset list cut short"), listing)
+            << "one line for each listing";
+    }
 }
 
 TEST_F (PresetManagerTest, LoadKeepsTheLiveRuntimeStateAndTheCurrentUnitList)

@@ -14,4 +14,15 @@ inline juce::String logText (const juce::File& localData)
 
     return all;
 }
+
+/** How many of the lines logged below a user data folder hold the given text. */
+inline int loggedLinesHolding (const juce::File& localData, const juce::String& text)
+{
+    int found = 0;
+
+    for (const auto& line : juce::StringArray::fromLines (logText (localData)))
+        found += line.contains (text) ? 1 : 0;
+
+    return found;
+}
 } // namespace TestSupport

@@ -14,6 +14,7 @@
 #include "standalone/StandaloneSettingsFile.h"
 #include "support/HostileFiles.h"
 #include "support/HostileText.h"
+#include "support/LogFiles.h"
 #include "support/ScopedEnvironment.h"
 #include "support/Watchdog.h"
 
@@ -68,6 +69,8 @@ struct Fixture
     const char* what;
     /** Makes the fixture in the home; returns the paths of what it made, which must stay. */
     std::function<std::vector<std::string> (NewUsersHome&)> make;
+    /** What the session must have logged about it, when anything. */
+    const char* logged = nullptr;
 };
 
 /** Puts bytes where the standalone program keeps its settings; returns that path, which must stay. */
@@ -114,6 +117,14 @@ std::vector<Fixture> fixtures()
 
               return { pathOf (h.presets(), "a"), pathOf (h.presets(), "b") };
           } },
+        { "a preset pack holding a link to the root folder, which would lead the preset list over the whole disk",
+          [] (NewUsersHome& h) -> std::vector<std::string>
+          {
+              makeFolders (h.presets().getChildFile ("Pack"));
+              makeLink ("/", pathOf (h.presets(), "Pack/extras"));
+              return { pathOf (h.presets(), "Pack/extras") };
+          },
+          "Preset list cut short" },
         { "the window's settings file is a named pipe",
           [] (NewUsersHome& h) -> std::vector<std::string>
           {
@@ -257,6 +268,11 @@ TEST (HostileFileSystem, EachFixtureLeavesASessionWorkingAndEverythingSavedAsItW
         EXPECT_TRUE (listed.contains ("Kept")) << listed.joinIntoString ("|");
         EXPECT_EQ (keptValue, 123.0f);
         EXPECT_EQ (describeEntry (kept), "file " + keptPreset);
+
+        if (fixture.logged != nullptr)
+        {
+            EXPECT_GT (TestSupport::loggedLinesHolding (home.logs(), fixture.logged), 0);
+        }
 
         // What the user put there is still there: where it was, or set aside beside it.
         for (size_t i = 0; i < made.size(); ++i)

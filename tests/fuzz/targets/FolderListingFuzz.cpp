@@ -3,7 +3,8 @@
 // list of entries separated by NUL bytes (the one byte no name can hold); each entry is a kind
 // byte and a path below the preset folder, "/" between names. The preset list and the preset
 // strip's menu are made from it as the window makes them, and must name, once each, exactly the
-// preset files that have names the program can use, and nothing else.
+// preset files that have names the program can use, and nothing else. A walk with a small budget
+// of entries must list part of that, once each, and all of it when it says it left nothing out.
 
 #include "FolderEntries.h"
 #include "FuzzSupport.h"
@@ -18,6 +19,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <set>
 #include <string>
@@ -172,6 +174,21 @@ extern "C" int LLVMFuzzerTestOneInput (const std::uint8_t* data, std::size_t siz
         fuzzing::check (seen.count (name) == 1, "a preset file was left out");
 
     fuzzing::check (listed.size() <= (int) entries, "the listing named more presets than there are files");
+
+    // The budget is far above these few entries; a small one, chosen by the input, cuts the walk
+    // anywhere: inside a folder, between folders, between the trees of links.
+    const auto whole = platform::filesBelow (presets.presetFolder, ".fxb");
+    const std::set<juce::String> wholeSet (whole.files.begin(), whole.files.end());
+    const auto budget = 1 + size % (2 * maximumEntries);
+    const auto part = platform::filesBelow (presets.presetFolder, ".fxb", budget);
+    const std::set<juce::String> partSet (part.files.begin(), part.files.end());
+
+    fuzzing::check (! whole.leftSomeOut, "the whole walk left something out");
+    fuzzing::check (partSet.size() == part.files.size(), "a walk with a budget listed a file twice");
+    fuzzing::check (part.files.size() <= budget, "a walk listed more files than its budget of entries");
+    fuzzing::check (std::includes (wholeSet.begin(), wholeSet.end(), partSet.begin(), partSet.end()),
+                    "a walk with a budget listed a file the whole walk does not");
+    fuzzing::check (part.leftSomeOut || partSet == wholeSet, "a walk with a budget left files out without saying so");
 
     // The strip's menu is made from the same list, as the window makes it.
     {
