@@ -21,6 +21,7 @@
 #include "support/UdpProbes.h"
 
 #include <sys/resource.h>
+#include <time.h>
 
 #include <algorithm>
 #include <atomic>
@@ -275,8 +276,19 @@ double cpuSeconds()
     return seconds (usage.ru_utime) + seconds (usage.ru_stime);
 }
 
+/** The calling thread's CPU time. */
+double threadCpuMs()
+{
+    timespec t {};
+    ::clock_gettime (CLOCK_THREAD_CPUTIME_ID, &t);
+    return (double) t.tv_sec * 1e3 + (double) t.tv_nsec / 1e6;
+}
+
 /** Posts a message to the message thread every few milliseconds and notes how long each waits:
-    the longest wait is the longest the message thread was held. */
+    the longest wait is the longest the message thread was held, as a close asked for then would
+    wait. On a machine busy with other work that includes the time the thread was not running,
+    so the message thread's own CPU time between two answers is noted too: the longest of those
+    is the longest block the program made itself. */
 class MessageThreadProbe
 {
 public:
@@ -290,8 +302,14 @@ public:
         juce::MessageManager::callAsync ([this, posted]
         {
             const auto waitedMs = std::chrono::duration<double, std::milli> (Clock::now() - posted).count();
+            const auto cpuMs = threadCpuMs();
             const std::lock_guard<std::mutex> lock (mutex);
             waits.push_back ({ std::chrono::duration<double> (posted - start).count(), waitedMs });
+
+            if (lastAnswerCpuMs >= 0.0)
+                longestCpuBetweenAnswersMs = std::max (longestCpuBetweenAnswersMs, cpuMs - lastAnswerCpuMs);
+
+            lastAnswerCpuMs = cpuMs;
             --outstanding;
         });
     }
@@ -312,10 +330,10 @@ public:
                 waitedAt30s = w.waitedMs;
         }
 
-        std::printf ("%-14s: %zu datagrams of %zu bytes in %d s; message thread longest block %.1f ms (p99 %.1f ms), "
-                     "a message posted 30 s in waited %.1f ms; CPU %.1f%% of one core\n",
+        std::printf ("%-10s: %zu datagrams of %zu bytes in %d s; message thread longest block %.1f ms (p99 %.1f ms), "
+                     "of its own CPU %.1f ms; a message posted 30 s in waited %.1f ms; CPU %.1f%% of one core\n",
                      label, sent, bytes, floodSeconds, BenchmarkSupport::percentile (waitedMs, 1.0),
-                     BenchmarkSupport::percentile (waitedMs, 0.99), waitedAt30s, cpuPercent);
+                     BenchmarkSupport::percentile (waitedMs, 0.99), longestCpuBetweenAnswersMs, waitedAt30s, cpuPercent);
     }
 
 private:
@@ -328,6 +346,7 @@ private:
     const Clock::time_point start;
     mutable std::mutex mutex;
     std::vector<Wait> waits;
+    double lastAnswerCpuMs = -1.0, longestCpuBetweenAnswersMs = 0.0; // message thread only
     std::atomic<int> outstanding { 0 };
 };
 
