@@ -204,7 +204,7 @@ TEST (IncomingUnitData, AHostileDatagramChangesNothingAndTheNextOneIsFollowed)
         { "thousands of new member names after the knobs", "{\"knobs\": [[128, 0]], " + membersNamed (afterTheKnobs) + "}",
           afterTheKnobs },
         { "thousands of new member names before the knobs and inside one",
-          "{" + membersNamed (beforeTheKnobs) + ", \"knobs\": [[128, 0, {" + membersNamed (insideAKnob) + "}]], \"comp\": 5}",
+          "{" + membersNamed (beforeTheKnobs) + ", \"knobs\": [[128, 0, {" + membersNamed (insideAKnob) + "}]], \"comp\": 6}",
           aroundAKnob },
     };
 
