@@ -14,6 +14,7 @@ set(ORVALITH_SHARED_SOURCES
     ${PROJECT_SOURCE_DIR}/source/platform/WindowManagerNames.cpp
     ${PROJECT_SOURCE_DIR}/source/platform/WorkerPool.cpp
     ${PROJECT_SOURCE_DIR}/source/untrusted/CheckedPropertiesFile.cpp
+    ${PROJECT_SOURCE_DIR}/source/untrusted/JsonReader.cpp
     ${PROJECT_SOURCE_DIR}/source/untrusted/NumberText.cpp
     ${PROJECT_SOURCE_DIR}/source/untrusted/UntrustedFile.cpp
     ${PROJECT_SOURCE_DIR}/source/untrusted/UntrustedName.cpp

@@ -67,15 +67,16 @@ void PluginProcessor::applyDeviceData (const juce::String& json, const juce::Str
     if (json.isEmpty() || ip != tree[ids::DEVICE_IP].toString())
         return;
 
-    // A JSON array counts as an object to the framework but has no members to read.
-    const auto data = parseUntrustedJson (json);
+    static const juce::Identifier knobsMember ("knobs");
+    static const juce::Identifier compMember ("comp");
+
+    // Only the two members read here are kept: whatever else a datagram names costs its reading
+    // and nothing more. A JSON array counts as an object to the framework but has no members.
+    const auto data = parseUntrustedJson (json, { knobsMember, compMember });
     auto* object = data.getDynamicObject();
 
     if (object == nullptr)
         return;
-
-    static const juce::Identifier knobsMember ("knobs");
-    static const juce::Identifier compMember ("comp");
 
     if (object->hasProperty (knobsMember))
     {

@@ -1,5 +1,7 @@
 #include "untrusted/UntrustedText.h"
 
+#include "untrusted/JsonReader.h"
+
 #include <cstring>
 #include <limits>
 #include <set>
@@ -10,70 +12,11 @@ namespace QAW
 namespace
 {
 constexpr int maximumExponentDigits = 9;     // what an int holds however the digits go
-constexpr int maximumIntegerDigits = 18;     // what an int64 holds however the digits go
 
 bool isDigit (juce::juce_wchar c) noexcept
 {
     return c >= '0' && c <= '9';
 }
-
-bool hasOverlongDigitRun (const juce::String& text)
-{
-    int run = 0;
-
-    for (auto p = text.getCharPointer(); ! p.isEmpty(); ++p)
-    {
-        run = isDigit (*p) ? run + 1 : 0;
-
-        if (run > maximumIntegerDigits)
-            return true;
-    }
-
-    return false;
-}
-
-/** True when arrays and objects nest deeper than the limit anywhere before the reader would
-    stop. Strings are skipped as the reader reads them (either quote, a backslash takes the next
-    character); a closing bracket without an opening one ends the scan, as the reader fails there. */
-bool nestsTooDeep (const juce::String& text, int maximumDepth)
-{
-    int depth = 0;
-    juce::juce_wchar quote = 0;
-
-    for (auto p = text.getCharPointer(); ! p.isEmpty(); ++p)
-    {
-        const auto c = *p;
-
-        if (quote != 0)
-        {
-            if (c == '\\')
-            {
-                if ((++p).isEmpty())
-                    return false;
-            }
-            else if (c == quote)
-            {
-                quote = 0;
-            }
-        }
-        else if (c == '"' || c == '\'')
-        {
-            quote = c;
-        }
-        else if (c == '[' || c == '{')
-        {
-            if (++depth > maximumDepth)
-                return true;
-        }
-        else if ((c == ']' || c == '}') && --depth < 0)
-        {
-            return false;
-        }
-    }
-
-    return false;
-}
-
 } // namespace
 
 bool hasOverlongExponent (const juce::String& text)
@@ -145,12 +88,12 @@ juce::String textOfUntrustedBytes (const char* bytes, size_t size)
     return juce::String (juce::CharPointer_UTF32 (characters.data()));
 }
 
-juce::var parseUntrustedJson (const juce::String& text)
+juce::var parseUntrustedJson (const juce::String& text, const juce::Array<juce::Identifier>& keptMembers)
 {
-    if (nestsTooDeep (text, maximumJsonDepth) || hasOverlongDigitRun (text) || hasOverlongExponent (text))
+    if (hasOverlongExponent (text))
         return {};
 
-    return juce::JSON::parse (text);
+    return readJson (text, maximumJsonDepth, keptMembers);
 }
 
 bool hasRepeatedChildAttribute (const juce::XmlElement& parent, const juce::String& attributeName)

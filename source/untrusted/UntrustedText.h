@@ -11,6 +11,11 @@ namespace QAW
     - Both readers recurse once per level of nesting, without a limit: a datagram of tens of
       thousands of "[" or a file of as many nested elements overflows the stack. Deeper text
       than maximumJsonDepth or maximumXmlDepth is refused before either reader sees it.
+    - The JSON reader puts every member name into the framework's global name pool, a sorted
+      list whose every new entry costs in proportion to the names of the last half minute:
+      datagrams full of new names would hold the message thread longer with each one. JSON is
+      read by this program's own reader into the same values, keeping only the members its
+      caller reads (see JsonReader.h).
     - The XML reader expands entities from a document type by calling itself without end, and
       reads unknown entity names back in as elements: XML with a document type, or with any
       entity reference but the predefined ones and character references, is refused (see
@@ -25,8 +30,9 @@ namespace QAW
       behaviour). Text is read as a number only through leadingNumber, which refuses such an
       exponent; JSON that holds one is refused, and so is a settings value the framework reads
       as a number itself (see setAsideUnreadablePropertiesFile).
-    - The JSON reader gathers an integer's digits in 64 bits without a check: JSON with a run of
-      more than 18 digits is refused. No number the unit writes comes near either length.
+    - The JSON reader gathers an integer's digits in 64 bits without a check: JSON with an
+      integer of more than 18 digits is refused. No number the unit writes comes near either
+      length.
     - The XML reader spends time on the square of the entity references in one attribute value,
       and its lists of attributes and of names on the square of their lengths: XML is read by
       this program's own reader into the same elements (see parseUntrustedXml), with limits on
@@ -54,8 +60,9 @@ juce::String textOfUntrustedBytes (const char* bytes, size_t size);
     Text joined from several pieces (XmlElement::getAllSubText) must be checked once joined. */
 bool hasOverlongExponent (const juce::String& text);
 
-/** juce::JSON::parse, or a void var for text it cannot take safely. */
-juce::var parseUntrustedJson (const juce::String& text);
+/** What juce::JSON::parse would give, with only the object members named in keptMembers, or
+    a void var for text it cannot take safely; read in time that grows with the text's length. */
+juce::var parseUntrustedJson (const juce::String& text, const juce::Array<juce::Identifier>& keptMembers);
 
 /** True when two child elements of parent carry the same non-empty value of the attribute:
     a tree taking them would bind one of them and save both. */

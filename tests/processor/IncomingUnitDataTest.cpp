@@ -2,6 +2,7 @@
 
 #include "processor/UnitRig.h"
 #include "support/HostileText.h"
+#include "support/NamePool.h"
 #include "untrusted/UntrustedText.h"
 
 #include <array>
@@ -139,6 +140,9 @@ TEST (IncomingUnitData, TheUnitsValuesMoveTheParametersOnlyWhenTheyShould)
         { "elements beyond the parameters are neither applied nor recorded", T,
           { R"({"knobs": [[0,0,0,0,0],[1,0,0,0,0],[2,0,0,0,0],[3,0,0,0,0],[4,0,0,0,0],[5,0,0,0,0],[6,0,0,0,0],[7,0,0,0,0],[8,0,0,0,1],[9,0,0,0,1]], "comp": 15})" },
           { 0, 1, 2, 3, 4, 5, 6, 7 }, F, { F, F, F, F, F, F, F, F }, 15 },
+        { "members the unit never sends are passed over, and a member named twice counts as its last", F,
+          { R"({"knobs": [[5,0,0,0,{"on": 1}],[11,0,0,0,1]], "comp": 16, "later": {"comp": 2}, "comp": 17})" },
+          { 0, 11, 0, 0, 0, 0, 0, 0 }, F, { F, T, none, none, none, none, none, none }, 17 },
     };
 
     for (const auto& c : cases)
@@ -170,26 +174,45 @@ TEST (IncomingUnitData, TheUnitsValuesMoveTheParametersOnlyWhenTheyShould)
 
 TEST (IncomingUnitData, AHostileDatagramChangesNothingAndTheNextOneIsFollowed)
 {
+    using HostileText::membersNamed;
+    using HostileText::ownNames;
     using HostileText::repeated;
     Environment environment;
     auto unit = startUnit ("127.0.0.1", "1111111111");
+
+    // Member names the unit never sends, new to the process in every datagram: the framework's
+    // name pool would hold each one, and every later name would cost in proportion to them all.
+    const auto afterTheKnobs = ownNames ("uA", 4500);
+    const auto beforeTheKnobs = ownNames ("uB", 2000);
+    const auto insideAKnob = ownNames ("uC", 2000);
+    auto aroundAKnob = beforeTheKnobs;
+    aroundAKnob.addArray (insideAKnob);
 
     // Each fits one datagram; the unit's address is all it takes to send them.
     const struct
     {
         const char* what;
         juce::String datagram;
+        juce::StringArray namesNeverPooled;
     } cases[] = {
-        { "arrays opened without end in the knobs", "{\"knobs\": " + repeated ("[", 65000) + "]], \"comp\": 1}" },
+        { "arrays opened without end in the knobs", "{\"knobs\": " + repeated ("[", 65000) + "]], \"comp\": 1}", {} },
         { "objects opened without end before the knobs",
-          "{\"x\": " + repeated ("{\"a\":", 13000) + " \"knobs\": [[1,0,0,0,0],[50,0,0,0,1]], \"comp\": 2}" },
-        { "arrays opened without end in the comp", "{\"x\": [[0]], \"comp\": " + repeated ("[", 65000) + "}" },
+          "{\"x\": " + repeated ("{\"a\":", 13000) + " \"knobs\": [[1,0,0,0,0],[50,0,0,0,1]], \"comp\": 2}", {} },
+        { "arrays opened without end in the comp", "{\"x\": [[0]], \"comp\": " + repeated ("[", 65000) + "}", {} },
         { "objects nested one level too deep beside sound knobs",
-          "{\"x\": " + HostileText::nestedObjects (QAW::maximumJsonDepth) + ", \"knobs\": [[1,0,0,0,0],[50,0,0,0,1]], \"comp\": 4}" },
+          "{\"x\": " + HostileText::nestedObjects (QAW::maximumJsonDepth) + ", \"knobs\": [[1,0,0,0,0],[50,0,0,0,1]], \"comp\": 4}", {} },
+        { "thousands of new member names after the knobs", "{\"knobs\": [[128, 0]], " + membersNamed (afterTheKnobs) + "}",
+          afterTheKnobs },
+        { "thousands of new member names before the knobs and inside one",
+          "{" + membersNamed (beforeTheKnobs) + ", \"knobs\": [[128, 0, {" + membersNamed (insideAKnob) + "}]], \"comp\": 6}",
+          aroundAKnob },
     };
 
     QAW::PluginProcessor processor;
     ASSERT_TRUE (attach (processor, "127.0.0.1", true));
+
+    // What a reader leaves in the name pool stays there for the checks below.
+    NamePool::cleanUpNow();
 
     for (const auto& c : cases)
     {
@@ -199,6 +222,7 @@ TEST (IncomingUnitData, AHostileDatagramChangesNothingAndTheNextOneIsFollowed)
 
         EXPECT_EQ (knobValuesOf (processor), KnobValues {});
         EXPECT_TRUE ((bool) processor.apvts.state[ids::PLUGIN_INIT]) << "the first synchronisation still waits";
+        EXPECT_EQ (NamePool::countHeld (c.namesNeverPooled), 0) << "of " << c.namesNeverPooled.size() << " names";
     }
 
     ASSERT_TRUE (deliver (*unit, processor, R"({"knobs": [[1,0,0,0,0],[50,0,0,0,1]], "comp": 5})"));

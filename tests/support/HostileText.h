@@ -35,6 +35,29 @@ inline juce::String nestedObjects (int levels)
     return repeated ("{\"a\":", levels) + "0" + repeated ("}", levels);
 }
 
+/** count names of their own, tag followed by 0, 1, 2, ...: pick a tag no other test uses, so
+    that each name is new to the process. */
+inline juce::StringArray ownNames (const juce::String& tag, int count)
+{
+    juce::StringArray names;
+
+    for (int i = 0; i < count; ++i)
+        names.add (tag + juce::String (i));
+
+    return names;
+}
+
+/** JSON object members of the given names, each holding 0, between commas: "a":0,"b":0. */
+inline juce::String membersNamed (const juce::StringArray& names)
+{
+    juce::MemoryOutputStream out;
+
+    for (const auto& name : names)
+        out << (out.getDataSize() > 0 ? ",\"" : "\"") << name << "\":0";
+
+    return out.toString();
+}
+
 /** count attributes, each of a name of its own: ' n0="0" n1="1" ...'. */
 inline juce::String manyAttributes (int count, const juce::String& prefix = "n")
 {

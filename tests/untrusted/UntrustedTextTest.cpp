@@ -2,6 +2,8 @@
 #include <juce_data_structures/juce_data_structures.h>
 
 #include "support/HostileText.h"
+#include "support/JsonReadings.h"
+#include "support/NamePool.h"
 #include "untrusted/UntrustedText.h"
 #include "untrusted/XmlReader.h"
 #include "untrusted/XmlShape.h"
@@ -245,6 +247,61 @@ TEST (UntrustedJson, RefusesNestingBeyondTheLimitOutsideStringsOnly)
     };
 
     for (const auto& c : cases)
-        EXPECT_EQ (! QAW::parseUntrustedJson (c.text).isVoid(), c.taken) << c.what;
+        EXPECT_EQ (! QAW::parseUntrustedJson (c.text, {}).isVoid(), c.taken) << c.what;
+}
+
+TEST (UntrustedJson, ReadsWhatTheFrameworksReaderReads)
+{
+    const juce::Array<juce::Identifier> names { "knobs", "comp", "a", "b", juce::String::fromUTF8 ("\xc3\xa9") };
+
+    // The last ones the framework's reader refuses too.
+    const char* const texts[] = {
+        R"({"knobs": [[1, 2.5, -3, - 4, 1e3, true, false, null, "t\"x\u00e9\n", 'one']], "comp": 2147483648})",
+        " [ 1 , [ ] , { } , -2147483648, 2147483647, 007, 0.5e-3, 1E+2, 1.e1 ] and then anything",
+        R"({"a": {"b": [1, {"a": 2}]}, "b": 0, "a": 3,})",
+        R"({"\u006bnobs": [[5]], "comp": "\/\a\b\f\r\t\q\'"})",
+        "{\"\xc3\xa9\": \"\xc3\xbc\"}",
+        "  ",
+        R"({"a" 1})", "{a: 1}", "[1 2]", R"({"a": tru})", R"(["abc)", R"({"a": "\u00G0"})", R"({"a": "\u0000"})",
+        "12", R"({"a": 1x})", R"({"a": 1.5x})", "[1,,2]", R"({"a": 1)",
+    };
+
+    for (const auto* utf8 : texts)
+    {
+        const auto text = juce::String::fromUTF8 (utf8);
+        SCOPED_TRACE (text);
+        const auto read = QAW::parseUntrustedJson (text, names);
+        EXPECT_TRUE (JsonReadings::readAlike (read, juce::JSON::parse (text), names)) << juce::JSON::toString (read, true);
+    }
+}
+
+TEST (UntrustedJson, LeavesOutWithoutNamingThemTheMembersItIsNotAskedFor)
+{
+    NamePool::cleanUpNow();
+    const auto read = QAW::parseUntrustedJson (R"({"knobs": [[1, {"qx1": 2, "comp": 3}]], "qx2": {"qx3": [4]}, "comp": 5})",
+                                               { "knobs", "comp" });
+
+    EXPECT_EQ (juce::JSON::toString (read, true), R"({"knobs": [[1, {"comp": 3}]], "comp": 5})");
+    EXPECT_EQ (NamePool::countHeld ({ "qx1", "qx2", "qx3" }), 0);
+}
+
+TEST (UntrustedJson, RefusesWhatTheFrameworksReaderCannotTake)
+{
+    const struct
+    {
+        const char* what;
+        const char* text;
+    } cases[] = {
+        // It takes the code of the character after the sign for a digit, or reads past the end.
+        { "a sign before a letter", R"({"comp": -x})" },
+        { "a sign at the end", "[-" },
+        { "an integer beyond 64 bits", "[1234567890123456789]" },
+        { "an exponent beyond an int", "[1e1234567890]" },
+        // It asserts, then fails.
+        { "an empty member name", R"({"": 1})" },
+    };
+
+    for (const auto& c : cases)
+        EXPECT_TRUE (QAW::parseUntrustedJson (c.text, { "comp" }).isVoid()) << c.what;
 }
 } // namespace

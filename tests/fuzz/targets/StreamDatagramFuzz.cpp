@@ -1,12 +1,14 @@
 // The unit's data stream: one datagram's bytes as the hub turns them into text, the receiver's
-// split into its "knobs" and "comp" objects, and the processor taking both over
-// (applyDeviceData, reached through the device tree as in the running program).
+// split into its "knobs" and "comp" objects, the reading of each as the framework's reader reads
+// it, and the processor taking both over (applyDeviceData, reached through the device tree as
+// in the running program).
 
 #include "FuzzSupport.h"
 
 #include "link/DeviceTreeIdentifiers.h"
 #include "link/UDPReceiver.h"
 #include "processor/PluginProcessor.h"
+#include "support/JsonReadings.h"
 #include "untrusted/UntrustedText.h"
 
 namespace
@@ -14,6 +16,13 @@ namespace
 namespace ids = QAW::DeviceTreeIds;
 
 const juce::String unitAddress ("192.0.2.10");
+
+/** The members the processor reads of either part. */
+const juce::Array<juce::Identifier>& streamMembers()
+{
+    static const juce::Array<juce::Identifier> members { "knobs", "comp" };
+    return members;
+}
 } // namespace
 
 extern "C" int LLVMFuzzerInitialize (int*, char***)
@@ -40,6 +49,18 @@ extern "C" int LLVMFuzzerTestOneInput (const std::uint8_t* data, std::size_t siz
 
     fuzzing::check (parts->knobs.endsWith ("]]}"), "knobs part does not close its array");
     fuzzing::check (parts->comp.startsWithChar ('{'), "comp part does not open an object");
+
+    // Each part is read as the framework's reader reads it, but for the members the processor
+    // does not read. Compared where this program's reader takes the text: the framework's reader
+    // then follows the same characters, which it can take safely.
+    for (const auto* part : { &parts->knobs, &parts->comp })
+    {
+        const auto read = QAW::parseUntrustedJson (*part, streamMembers());
+
+        if (! read.isVoid())
+            fuzzing::check (JsonReadings::readAlike (read, juce::JSON::parse (*part), streamMembers()),
+                            "a part is read otherwise than the framework reads it");
+    }
 
     // Handed over the way the receiver does it: into the device tree, whose listener in the
     // processor takes the data over. Both while the first synchronisation runs (every knob taken
