@@ -91,16 +91,16 @@ void runClap (const HostWindow& window)
     parent.x11 = window.id();
     ASSERT_TRUE (gui.set_parent (&plugin, &parent));
     ASSERT_TRUE (gui.show (&plugin));
-    EXPECT_TRUE (clap.host.runTimersUntil ([&] { return window.showsSomewhereInside (designWidth, designHeight); }, showDeadlineMs));
+    EXPECT_TRUE (clap.host.runMainLoopUntil ([&] { return window.showsSomewhereInside (designWidth, designHeight); }, showDeadlineMs));
 
     uint32_t width = designWidth * 2, height = designHeight * 2;
     ASSERT_TRUE (gui.adjust_size (&plugin, &width, &height));
     ASSERT_TRUE (gui.set_size (&plugin, width, height));
-    EXPECT_TRUE (clap.host.runTimersUntil ([&] { return window.showsSomewhereInside (width, height); }, showDeadlineMs));
+    EXPECT_TRUE (clap.host.runMainLoopUntil ([&] { return window.showsSomewhereInside (width, height); }, showDeadlineMs));
 
     ASSERT_TRUE (gui.hide (&plugin));
     gui.destroy (&plugin);
-    clap.host.runTimersUntil ([&] { return window.children().empty(); }, showDeadlineMs);
+    clap.host.runMainLoopUntil ([&] { return window.children().empty(); }, showDeadlineMs);
 }
 
 // The program opens its own window; the host's window only lends its connection to look for it.

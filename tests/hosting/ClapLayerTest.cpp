@@ -53,15 +53,15 @@ TEST (ClapLayer, HostBypassReachesTheBypassedAudioCallAndEndsAgain)
     clap_audio_buffer_t input { in, nullptr, 2, 0, 0 }, output { out, nullptr, 2, 0, 0 };
 
     clap.host.process (&input, output, 16, { ClapHost::valueEvent (hostBypassId, 1.0) });
-    EXPECT_TRUE (clap.host.runTimersUntil ([&] { return processor.isHostReleased(); }));
+    EXPECT_TRUE (clap.host.runMainLoopUntil ([&] { return processor.isHostReleased(); }));
     EXPECT_EQ (outLeft, left) << "bypassed audio passes through too";
 
     clap.host.process (&input, output, 16, { ClapHost::valueEvent (hostBypassId, 0.0) });
-    EXPECT_TRUE (clap.host.runTimersUntil ([&] { return ! processor.isHostReleased(); }));
+    EXPECT_TRUE (clap.host.runMainLoopUntil ([&] { return ! processor.isHostReleased(); }));
 
     // The unit's own Bypass knob is a parameter like any other, not the host's switch.
     clap.host.process (&input, output, 16, { ClapHost::valueEvent (0, 1.0) });
-    clap.host.runTimersUntil ([] { return false; }, 50);
+    clap.host.runMainLoopUntil ([] { return false; }, 50);
     EXPECT_FALSE (processor.isHostReleased());
 }
 

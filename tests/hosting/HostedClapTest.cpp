@@ -366,7 +366,7 @@ TEST (HostedClap, EmbedsItsEditorInTheHostsWindowWithScaleAndResize)
     const auto parent = parentFor (window);
     ASSERT_TRUE (gui.set_parent (&plugin, &parent));
     ASSERT_TRUE (gui.show (&plugin));
-    EXPECT_TRUE (clap.host.runTimersUntil ([&] { return window.shows (width, height); }));
+    EXPECT_TRUE (clap.host.runMainLoopUntil ([&] { return window.shows (width, height); }));
 
     // The host's scale counts in physical pixels: twice the scale, twice the window.
     ASSERT_TRUE (gui.set_scale (&plugin, 2.0));
@@ -374,7 +374,7 @@ TEST (HostedClap, EmbedsItsEditorInTheHostsWindowWithScaleAndResize)
     ASSERT_TRUE (gui.get_size (&plugin, &scaledWidth, &scaledHeight));
     EXPECT_NEAR ((double) scaledWidth, 2.0 * width, 2.0);
     EXPECT_NEAR ((double) scaledHeight, 2.0 * height, 2.0);
-    EXPECT_TRUE (clap.host.runTimersUntil ([&] { return window.shows (scaledWidth, scaledHeight); }));
+    EXPECT_TRUE (clap.host.runMainLoopUntil ([&] { return window.shows (scaledWidth, scaledHeight); }));
 
     // A size the host asks for is first adjusted to one the editor takes, then taken exactly.
     ASSERT_TRUE (gui.can_resize (&plugin));
@@ -388,18 +388,18 @@ TEST (HostedClap, EmbedsItsEditorInTheHostsWindowWithScaleAndResize)
     ASSERT_TRUE (gui.get_size (&plugin, &width, &height));
     EXPECT_EQ (width, newWidth);
     EXPECT_EQ (height, newHeight);
-    EXPECT_TRUE (clap.host.runTimersUntil ([&] { return window.shows (newWidth, newHeight); }));
+    EXPECT_TRUE (clap.host.runMainLoopUntil ([&] { return window.shows (newWidth, newHeight); }));
     EXPECT_TRUE (clap.host.resizeRequests().empty()) << "a size the host set is not asked back for";
 
     ASSERT_TRUE (gui.hide (&plugin));
-    EXPECT_TRUE (clap.host.runTimersUntil ([&]
+    EXPECT_TRUE (clap.host.runMainLoopUntil ([&]
     {
         const auto children = window.children();
         return children.size() == 1 && ! children.front().viewable;
     }));
 
     gui.destroy (&plugin);
-    EXPECT_TRUE (clap.host.runTimersUntil ([&] { return window.children().empty(); }));
+    EXPECT_TRUE (clap.host.runMainLoopUntil ([&] { return window.children().empty(); }));
 }
 
 TEST (HostedClap, RefusesWindowCallsOffTheMainThread)
