@@ -86,9 +86,7 @@ void runClap (const HostWindow& window)
     ASSERT_TRUE (gui.create (&plugin, CLAP_WINDOW_API_X11, false));
     ASSERT_TRUE (gui.set_scale (&plugin, 1.0));
 
-    clap_window_t parent {};
-    parent.api = CLAP_WINDOW_API_X11;
-    parent.x11 = window.id();
+    const auto parent = ClapHost::parentWindow (window.id());
     ASSERT_TRUE (gui.set_parent (&plugin, &parent));
     ASSERT_TRUE (gui.show (&plugin));
     EXPECT_TRUE (clap.host.runMainLoopUntil ([&] { return window.showsSomewhereInside (designWidth, designHeight); }, showDeadlineMs));

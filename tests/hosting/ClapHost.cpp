@@ -236,6 +236,14 @@ clap_event_param_value_t ClapHost::valueEvent (clap_id id, double value)
     return event;
 }
 
+clap_window_t ClapHost::parentWindow (unsigned long x11Window)
+{
+    clap_window_t parent {};
+    parent.api = CLAP_WINDOW_API_X11;
+    parent.x11 = x11Window;
+    return parent;
+}
+
 std::vector<ReceivedEvent> ClapHost::process (const clap_audio_buffer_t* input, clap_audio_buffer_t& output,
                                               uint32_t frames, const std::vector<clap_event_param_value_t>& events)
 {

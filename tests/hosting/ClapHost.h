@@ -124,6 +124,9 @@ public:
 
     static clap_event_param_value_t valueEvent (clap_id id, double value);
 
+    /** The host's X11 window, as set_parent takes it. */
+    static clap_window_t parentWindow (unsigned long x11Window);
+
     /** Saves through a stream that takes a few bytes per call, as some hosts' streams do. */
     std::vector<char> saveState();
     bool loadState (const std::vector<char>& state);
