@@ -1,5 +1,6 @@
 #!/usr/bin/env bash
-# Builds the unit tests of the threaded code (device link, processor, presets) with
+# Builds the unit tests of the threaded code (device link, processor, presets), and the CLAP
+# module with its instances on hosts that offer different things in one program, with
 # ThreadSanitizer (build-tsan/) and runs them inside a private network namespace. Kept out of
 # scripts/check.sh to hold CI's time down; run it after changes to threads, locks or callbacks.
 # tests/tsan-suppressions.txt suppresses nothing today: every report fails the run. A report
@@ -11,12 +12,14 @@ build="$root/build-tsan"
 "$root/scripts/setup.sh"
 
 cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DORVALITH_TSAN=ON > /dev/null
-cmake --build "$build" --target orvalith_tests --parallel "$(nproc)"
+programs=(tests/orvalith_tests tests/hosting/orvalith_mixed_clap_hosts_tests)
+cmake --build "$build" --target "${programs[@]##*/}" --parallel "$(nproc)"
 
-# Only the tests that the unit-test executable holds; the hosted and simulator tests run plain
+# Only the tests that these programs hold; the other hosted tests and the simulator's run plain
 # and sanitized in scripts/check.sh.
-suites="$("$root/scripts/in-private-network.sh" "$build/tests/orvalith_tests" --gtest_list_tests \
-          | grep -v '^ ' | grep -v '^Note:' | sed 's/\.$//' | paste -sd '|')"
+suites="$(for program in "${programs[@]}"; do
+              "$root/scripts/in-private-network.sh" "$build/$program" --gtest_list_tests
+          done | grep -v '^ ' | grep -v '^Note:' | sed 's/\.$//' | paste -sd '|')"
 
 export TSAN_OPTIONS="second_deadlock_stack=1 suppressions=$root/tests/tsan-suppressions.txt ${TSAN_OPTIONS:-}"
 

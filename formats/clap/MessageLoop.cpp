@@ -1,74 +1,36 @@
 #include "MessageLoop.h"
 
-namespace juce
-{
-// The framework's own Linux loop step (juce_events); its plug-in formats drive it the same way.
-bool dispatchNextMessageOnSystemQueue (bool returnIfNoPendingMessages);
-} // namespace juce
-
 namespace ClapLayer
 {
-namespace
+MessageLoop::MessageLoop (const clap_host_t& hostToUse)
+    : host (hostToUse),
+      onMessageThread (moduleLoop->isMessageThread()),
+      hostTimer (onMessageThread ? registerTimer() : nullptr),
+      member { host, hostTimer != nullptr }
 {
-// 60 Hz keeps windows fluid; CLAP hosts accept anything from 30 Hz up.
-constexpr uint32_t timerPeriodMs = 16;
+    if (onMessageThread)
+        moduleLoop->join (member);
+}
 
-// Work that posts more work must not hold the host's main thread for ever.
-constexpr int maxRoundsPerDispatch = 64;
-
-constexpr int threadStartTimeoutMs = 10000;
-constexpr int threadStopTimeoutMs = 10000;
-} // namespace
-
-class MessageLoop::BackgroundThread final : private juce::Thread
+MessageLoop::~MessageLoop()
 {
-public:
-    BackgroundThread() : juce::Thread ("Orvalith message loop")
-    {
-        startThread();
-        started.wait (threadStartTimeoutMs);
-    }
+    if (onMessageThread)
+        moduleLoop->leave (member);
 
-    ~BackgroundThread() override
-    {
-        signalThreadShouldExit();
-        stopThread (threadStopTimeoutMs);
-    }
+    if (hostTimer != nullptr)
+        hostTimer->unregister_timer (&host, timerId);
+}
 
-private:
-    void run() override
-    {
-        juce::MessageManager::getInstance()->setCurrentThreadAsMessageThread();
-        started.signal();
-
-        while (! threadShouldExit())
-            if (! juce::dispatchNextMessageOnSystemQueue (true))
-                juce::Thread::sleep (1);
-    }
-
-    juce::WaitableEvent started;
-};
-
-MessageLoop::MessageLoop (const clap_host_t& hostToUse) : host (hostToUse)
+const clap_host_timer_support_t* MessageLoop::registerTimer()
 {
     const auto* timers = static_cast<const clap_host_timer_support_t*> (
         host.get_extension != nullptr ? host.get_extension (&host, CLAP_EXT_TIMER_SUPPORT) : nullptr);
 
     if (timers != nullptr && timers->register_timer != nullptr && timers->unregister_timer != nullptr
-        && timers->register_timer (&host, timerPeriodMs, &timerId))
-    {
-        hostTimer = timers;
-        juce::MessageManager::getInstance()->setCurrentThreadAsMessageThread();
-        return;
-    }
+        && timers->register_timer (&host, ModuleMessageLoop::periodMs, &timerId))
+        return timers;
 
-    background = std::make_unique<juce::SharedResourcePointer<BackgroundThread>>();
-}
-
-MessageLoop::~MessageLoop()
-{
-    if (hostTimer != nullptr)
-        hostTimer->unregister_timer (&host, timerId);
+    return nullptr;
 }
 
 bool MessageLoop::onTimer (clap_id firedTimerId)
@@ -76,16 +38,16 @@ bool MessageLoop::onTimer (clap_id firedTimerId)
     if (hostTimer == nullptr || firedTimerId != timerId)
         return false;
 
-    dispatchPending();
+    moduleLoop->dispatchPending();
     return true;
 }
 
-void MessageLoop::dispatchPending()
+void MessageLoop::onMainThread()
 {
-    juce::MessageManager::getInstance()->setCurrentThreadAsMessageThread();
+    if (! onMessageThread)
+        return;
 
-    for (int round = 0; round < maxRoundsPerDispatch; ++round)
-        if (! juce::dispatchNextMessageOnSystemQueue (true))
-            return;
+    moduleLoop->answered (member);
+    moduleLoop->dispatchPending();
 }
 } // namespace ClapLayer

@@ -287,8 +287,9 @@ PluginInstance::~PluginInstance()
     editor.reset();
 
     {
-        // Without the host's timer, the loop's own thread may be running the processor's timers
-        // and posted work while it is taken apart here: it waits until the processor is gone.
+        // A host that destroys the instance on another thread than the one running the module's
+        // loop: that thread may be running the processor's timers and posted work meanwhile, and
+        // waits until the processor is gone. On the loop's own thread this holds nothing.
         const QAW::MessageThreadHold takenApartWhileTheLoopWaits;
         parameters.reset();
         processor.reset();
@@ -447,7 +448,11 @@ const void* PluginInstance::getExtension (const char* id) const noexcept
     return nullptr;
 }
 
-void PluginInstance::onMainThread() {}
+void PluginInstance::onMainThread()
+{
+    if (messageLoop != nullptr)
+        messageLoop->onMainThread();
+}
 
 bool PluginInstance::isMainThread() const
 {
@@ -540,13 +545,13 @@ bool PluginInstance::createGui (const char* api, bool floating)
     if (editor != nullptr || ! isGuiSupported (api, floating))
         return false;
 
-    // The window's timers, repaints and input all run on the framework's message thread, which
-    // must be the host's main thread; only the host's timer can make it so.
+    // The window's timers, repaints and input all run on the framework's message thread, the
+    // host's main thread; only the host's timer keeps them running there at a steady pace.
     if (! messageLoop->isDrivenByHost())
     {
         juce::Logger::writeToLog (juce::String (clapPlugin.desc->name)
-                                  + ": no window: the host offers no timer support, so its main thread cannot run "
-                                    "the window's message loop");
+                                  + ": no window: the host offers no timer support on the thread that runs the "
+                                    "window's message loop");
         return false;
     }
 

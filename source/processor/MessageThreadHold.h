@@ -9,8 +9,8 @@ namespace QAW
 /** Keeps the framework's message thread waiting while another thread builds or takes apart a
     processor. Some hosts build on a thread of their own while the message thread already runs
     the processor's timers and posted work (the framework's VST3 layer on Linux, our CLAP layer
-    without the host's timer); the parameter state's timer would then write the tree that the
-    constructor is still wiring up.
+    for a host that calls from another thread than the one running the module's loop); the
+    parameter state's timer would then write the tree that the constructor is still wiring up.
 
     Both waits are bounded, so a message thread that is itself waiting for this one (or not
     running at all) costs a moment, never a frozen host: without the hold in time, the work

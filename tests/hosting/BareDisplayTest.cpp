@@ -86,21 +86,19 @@ void runClap (const HostWindow& window)
     ASSERT_TRUE (gui.create (&plugin, CLAP_WINDOW_API_X11, false));
     ASSERT_TRUE (gui.set_scale (&plugin, 1.0));
 
-    clap_window_t parent {};
-    parent.api = CLAP_WINDOW_API_X11;
-    parent.x11 = window.id();
+    const auto parent = ClapHost::parentWindow (window.id());
     ASSERT_TRUE (gui.set_parent (&plugin, &parent));
     ASSERT_TRUE (gui.show (&plugin));
-    EXPECT_TRUE (clap.host.runTimersUntil ([&] { return window.showsSomewhereInside (designWidth, designHeight); }, showDeadlineMs));
+    EXPECT_TRUE (clap.host.runMainLoopUntil ([&] { return window.showsSomewhereInside (designWidth, designHeight); }, showDeadlineMs));
 
     uint32_t width = designWidth * 2, height = designHeight * 2;
     ASSERT_TRUE (gui.adjust_size (&plugin, &width, &height));
     ASSERT_TRUE (gui.set_size (&plugin, width, height));
-    EXPECT_TRUE (clap.host.runTimersUntil ([&] { return window.showsSomewhereInside (width, height); }, showDeadlineMs));
+    EXPECT_TRUE (clap.host.runMainLoopUntil ([&] { return window.showsSomewhereInside (width, height); }, showDeadlineMs));
 
     ASSERT_TRUE (gui.hide (&plugin));
     gui.destroy (&plugin);
-    clap.host.runTimersUntil ([&] { return window.children().empty(); }, showDeadlineMs);
+    clap.host.runMainLoopUntil ([&] { return window.children().empty(); }, showDeadlineMs);
 }
 
 // The program opens its own window; the host's window only lends its connection to look for it.

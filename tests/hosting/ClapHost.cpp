@@ -161,7 +161,15 @@ ClapHost::ClapHost (const clap_plugin_entry_t& entryToUse, const std::string& mo
     host.get_extension = hostExtension;
     host.request_restart = [] (const clap_host_t*) {};
     host.request_process = [] (const clap_host_t*) {};
-    host.request_callback = [] (const clap_host_t*) {};
+    host.request_callback = [] (const clap_host_t* h)
+    {
+        // Any thread may ask; the answer comes on the main thread, at the main loop's next turn.
+        auto& self = of (h);
+        ++self.callbackRequestCount;
+
+        if (self.offers.servesCallbacks)
+            self.callbackRequested = true;
+    };
 
     if (! clap_version_is_compatible (entry.clap_version) || ! entry.init (modulePath.c_str()))
         throw std::runtime_error ("clap_entry.init failed");
@@ -226,6 +234,14 @@ clap_event_param_value_t ClapHost::valueEvent (clap_id id, double value)
     event.port_index = event.channel = event.key = -1;
     event.value = value;
     return event;
+}
+
+clap_window_t ClapHost::parentWindow (unsigned long x11Window)
+{
+    clap_window_t parent {};
+    parent.api = CLAP_WINDOW_API_X11;
+    parent.x11 = x11Window;
+    return parent;
 }
 
 std::vector<ReceivedEvent> ClapHost::process (const clap_audio_buffer_t* input, clap_audio_buffer_t& output,
@@ -308,9 +324,22 @@ bool ClapHost::loadState (const std::vector<char>& saved)
     return require<clap_plugin_state_t> (CLAP_EXT_STATE).load (instance, &stream);
 }
 
-bool ClapHost::runTimersUntil (const std::function<bool()>& condition, int timeoutMs)
+void ClapHost::turnMainLoop()
 {
-    const auto* timerCallback = extension<clap_plugin_timer_support_t> (CLAP_EXT_TIMER_SUPPORT);
+    if (const auto* timerCallback = extension<clap_plugin_timer_support_t> (CLAP_EXT_TIMER_SUPPORT))
+    {
+        const auto fired = timers; // a callback may register or unregister timers
+
+        for (const auto& timer : fired)
+            timerCallback->on_timer (instance, timer.first);
+    }
+
+    if (callbackRequested.exchange (false))
+        instance->on_main_thread (instance);
+}
+
+bool ClapHost::runMainLoopUntil (const std::function<bool()>& condition, int timeoutMs)
+{
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds (timeoutMs);
 
     while (! condition())
@@ -318,12 +347,7 @@ bool ClapHost::runTimersUntil (const std::function<bool()>& condition, int timeo
         if (std::chrono::steady_clock::now() >= deadline)
             return condition();
 
-        const auto fired = timers; // a callback may register or unregister timers
-
-        for (const auto& timer : fired)
-            if (timerCallback != nullptr)
-                timerCallback->on_timer (instance, timer.first);
-
+        turnMainLoop();
         std::this_thread::sleep_for (std::chrono::milliseconds (5));
     }
 

@@ -62,7 +62,9 @@ struct ReceivedEvent
     destroys the plug-in, then deinitialises the entry, in that order. Construction throws
     std::runtime_error when any step fails.
 
-    The thread that creates it is the host's main thread; it also plays the audio thread.
+    The thread that creates it is the host's main thread; it also plays the audio thread. Its
+    main loop runs only when the test turns it (turnMainLoop, runMainLoopUntil); several hosts
+    made on one thread share that thread as their main thread, as the hosts in one program do.
 */
 class ClapHost
 {
@@ -71,8 +73,9 @@ public:
     {
         bool timerSupport = true;
         bool anyExtension = true; ///< false: get_extension answers nothing, as some hosts' probes do
+        bool servesCallbacks = true; ///< false: request_callback does nothing, as some hosts' probes do
 
-        static Offers nothing() { return { false, false }; }
+        static Offers nothing() { return { false, false, false }; }
     };
 
     /** How far construction takes the plug-in. */
@@ -121,15 +124,23 @@ public:
 
     static clap_event_param_value_t valueEvent (clap_id id, double value);
 
+    /** The host's X11 window, as set_parent takes it. */
+    static clap_window_t parentWindow (unsigned long x11Window);
+
     /** Saves through a stream that takes a few bytes per call, as some hosts' streams do. */
     std::vector<char> saveState();
     bool loadState (const std::vector<char>& state);
 
-    /** Fires every timer the plug-in registered, as a host's main loop would, until the
-        condition holds or the deadline passes; returns the condition's last value. */
-    bool runTimersUntil (const std::function<bool()>& condition, int timeoutMs = 5000);
+    /** One turn of the host's main loop: fires every timer the plug-in registered and, when the
+        host serves callbacks and the plug-in asked for one, calls its on_main_thread. */
+    void turnMainLoop();
+
+    /** Turns the main loop until the condition holds or the deadline passes; returns the
+        condition's last value. */
+    bool runMainLoopUntil (const std::function<bool()>& condition, int timeoutMs = 5000);
 
     std::size_t registeredTimers() const noexcept { return timers.size(); }
+    int callbackRequests() const noexcept { return callbackRequestCount.load(); }
     int flushRequests() const noexcept { return flushRequestCount.load(); }
     const std::vector<uint32_t>& rescans() const noexcept { return rescanFlags; }
     const std::vector<std::pair<uint32_t, uint32_t>>& resizeRequests() const noexcept { return requestedSizes; }
@@ -158,6 +169,8 @@ private:
     std::map<clap_id, uint32_t> timers;
     clap_id nextTimerId = 1;
     std::atomic<int> flushRequestCount { 0 };
+    std::atomic<int> callbackRequestCount { 0 };
+    std::atomic<bool> callbackRequested { false };
     std::vector<uint32_t> rescanFlags;
     std::vector<std::pair<uint32_t, uint32_t>> requestedSizes;
     int64_t steadyTime = 0;

@@ -6,6 +6,14 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <chrono>
+#include <initializer_list>
+#include <memory>
+#include <string>
+#include <thread>
+#include <vector>
+
 // The layer is linked into this test program, so the processor behind the plug-in can be
 // reached: what the processor does on its own must reach the host, and what the host switches
 // must reach the processor.
@@ -57,16 +65,99 @@ TEST (ClapLayer, HostBypassReachesTheBypassedAudioCallAndEndsAgain)
     clap_audio_buffer_t input { in, nullptr, 2, 0, 0 }, output { out, nullptr, 2, 0, 0 };
 
     clap.host.process (&input, output, 16, { ClapHost::valueEvent (hostBypassId, 1.0) });
-    EXPECT_TRUE (clap.host.runTimersUntil ([&] { return processor.isHostReleased(); }));
+    EXPECT_TRUE (clap.host.runMainLoopUntil ([&] { return processor.isHostReleased(); }));
     EXPECT_EQ (outLeft, left) << "bypassed audio passes through too";
 
     clap.host.process (&input, output, 16, { ClapHost::valueEvent (hostBypassId, 0.0) });
-    EXPECT_TRUE (clap.host.runTimersUntil ([&] { return ! processor.isHostReleased(); }));
+    EXPECT_TRUE (clap.host.runMainLoopUntil ([&] { return ! processor.isHostReleased(); }));
 
     // The unit's own Bypass knob is a parameter like any other, not the host's switch.
     clap.host.process (&input, output, 16, { ClapHost::valueEvent (0, 1.0) });
-    clap.host.runTimersUntil ([] { return false; }, 50);
+    clap.host.runMainLoopUntil ([] { return false; }, 50);
     EXPECT_FALSE (processor.isHostReleased());
+}
+
+// Hosts in one program share its main thread; whatever each offers, and whichever instance came
+// first, the framework's message thread is that thread and the work posted to it runs there.
+TEST (ClapLayer, MessageThreadWorkRunsOnTheHostsMainThreadWhateverEachHostOffers)
+{
+    const auto postedWorkRunsHere = [] (std::initializer_list<ClapHost*> hosts)
+    {
+        struct Record
+        {
+            std::thread::id thread;
+            std::atomic<bool> ran { false };
+        };
+
+        const auto record = std::make_shared<Record>();
+        juce::MessageManager::callAsync ([record]
+        {
+            record->thread = std::this_thread::get_id();
+            record->ran = true;
+        });
+
+        // The hosts' main loops turn one after another, as one program's do.
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds (5);
+
+        while (! record->ran && std::chrono::steady_clock::now() < deadline)
+        {
+            for (auto* host : hosts)
+                host->turnMainLoop();
+
+            std::this_thread::sleep_for (std::chrono::milliseconds (5));
+        }
+
+        return record->ran && record->thread == std::this_thread::get_id();
+    };
+
+    const auto isMessageThread = [] { return juce::MessageManager::getInstance()->isThisTheMessageThread(); };
+
+    ClapHost probe (clap_entry, "in-process", ClapHost::Offers::nothing());
+    ClapHost served (clap_entry, "in-process", ClapHost::Offers { false });
+    EXPECT_TRUE (isMessageThread());
+    EXPECT_TRUE (postedWorkRunsHere ({ &served, &probe })) << "through the callbacks of the host that serves them";
+
+    {
+        InProcessClap timed;
+        EXPECT_TRUE (isMessageThread());
+        EXPECT_TRUE (postedWorkRunsHere ({ &timed.host, &served, &probe })) << "through the timer host";
+    }
+
+    EXPECT_TRUE (isMessageThread());
+    EXPECT_TRUE (postedWorkRunsHere ({ &served, &probe })) << "through callbacks again, once the timer host is gone";
+}
+
+// Some hosts turn their main loop inside a plug-in's call (a dialog of their own, a resize carried
+// out at once). The framework's loop step must never run inside itself: work posted meanwhile
+// waits for the loop's next turn.
+TEST (ClapLayer, PostedWorkNeverRunsInsideOtherPostedWork)
+{
+    InProcessClap clap;
+
+    struct Shared
+    {
+        ClapHost* host = nullptr;
+        std::vector<std::string> steps;
+    };
+
+    // Work still waiting when this test ends runs in a later one, without this host.
+    const auto shared = std::make_shared<Shared>();
+    shared->host = &clap.host;
+
+    juce::MessageManager::callAsync ([shared]
+    {
+        shared->steps.push_back ("first begins");
+
+        if (shared->host != nullptr)
+            shared->host->turnMainLoop();
+
+        shared->steps.push_back ("first ends");
+    });
+    juce::MessageManager::callAsync ([shared] { shared->steps.push_back ("second"); });
+
+    EXPECT_TRUE (clap.host.runMainLoopUntil ([&] { return shared->steps.size() == 3; }));
+    EXPECT_EQ (shared->steps, (std::vector<std::string> { "first begins", "first ends", "second" }));
+    shared->host = nullptr;
 }
 
 TEST (ClapLayer, AnEditorThatResizesItselfAsksTheHostInPhysicalPixels)

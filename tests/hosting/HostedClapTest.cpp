@@ -188,42 +188,47 @@ TEST (HostedClap, TextRoundTripsThroughTheHostsCalls)
 }
 
 // Whatever a host can set, a session must give back: the processor's parameters and the host's
-// bypass switch alike.
+// bypass switch alike. A host that offers nothing, as some hosts' probes do, runs no message loop
+// for the plug-in at all, and must get the same answers.
 TEST (HostedClap, EveryParameterItExposesComesBackFromItsState)
 {
-    std::vector<std::pair<clap_id, double>> set;
-    std::vector<char> saved;
-
+    for (const auto& offers : { ClapHost::Offers(), ClapHost::Offers::nothing() })
     {
-        LoadedClap source;
-        const auto count = source.host.require<clap_plugin_params_t> (CLAP_EXT_PARAMS).count (&source.host.plugin());
-        std::vector<clap_event_param_value_t> events;
+        SCOPED_TRACE (offers.anyExtension ? "a host that offers timers" : "a host that offers nothing");
+        std::vector<std::pair<clap_id, double>> set;
+        std::vector<char> saved;
 
-        for (uint32_t index = 0; index < count; ++index)
         {
-            // Away from the default: a switch flips, and every knob takes a value of its own.
-            const auto info = infoAt (source.host, index);
-            const auto isSwitch = (info.flags & CLAP_PARAM_IS_STEPPED) != 0;
-            const auto value = isSwitch ? info.min_value + info.max_value - info.default_value
-                                        : info.min_value + (info.max_value - info.min_value) * (index + 1) / (count + 1);
-            set.emplace_back (info.id, value);
-            events.push_back (ClapHost::valueEvent (info.id, value));
+            LoadedClap source (offers);
+            const auto count = source.host.require<clap_plugin_params_t> (CLAP_EXT_PARAMS).count (&source.host.plugin());
+            std::vector<clap_event_param_value_t> events;
+
+            for (uint32_t index = 0; index < count; ++index)
+            {
+                // Away from the default: a switch flips, and every knob takes a value of its own.
+                const auto info = infoAt (source.host, index);
+                const auto isSwitch = (info.flags & CLAP_PARAM_IS_STEPPED) != 0;
+                const auto value = isSwitch ? info.min_value + info.max_value - info.default_value
+                                            : info.min_value + (info.max_value - info.min_value) * (index + 1) / (count + 1);
+                set.emplace_back (info.id, value);
+                events.push_back (ClapHost::valueEvent (info.id, value));
+            }
+
+            source.host.flush (events);
+            saved = source.host.saveState();
         }
 
-        source.host.flush (events);
-        saved = source.host.saveState();
-    }
+        LoadedClap restored (offers);
+        ASSERT_TRUE (restored.host.loadState (saved));
+        const auto& params = restored.host.require<clap_plugin_params_t> (CLAP_EXT_PARAMS);
+        ASSERT_EQ (params.count (&restored.host.plugin()), set.size());
 
-    LoadedClap restored;
-    ASSERT_TRUE (restored.host.loadState (saved));
-    const auto& params = restored.host.require<clap_plugin_params_t> (CLAP_EXT_PARAMS);
-    ASSERT_EQ (params.count (&restored.host.plugin()), set.size());
-
-    for (const auto& [id, value] : set)
-    {
-        double restoredValue = -1.0;
-        ASSERT_TRUE (params.get_value (&restored.host.plugin(), id, &restoredValue));
-        EXPECT_NEAR (restoredValue, value, 0.01) << "parameter " << id;
+        for (const auto& [id, value] : set)
+        {
+            double restoredValue = -1.0;
+            ASSERT_TRUE (params.get_value (&restored.host.plugin(), id, &restoredValue));
+            EXPECT_NEAR (restoredValue, value, 0.01) << "parameter " << id;
+        }
     }
 }
 
@@ -321,18 +326,22 @@ TEST (HostedClap, RestoresAsLargeAStateAsTheProgramWritesAsTheVst3PlugInDoes)
     }
 }
 
-TEST (HostedClap, DrivesTheMessageLoopFromHostTimersOrElseItsOwnThread)
+TEST (HostedClap, DrivesTheMessageLoopFromHostTimersOrElseHostCallbacks)
 {
     {
-        const LoadedClap clap;
+        LoadedClap clap;
         EXPECT_EQ (clap.host.registeredTimers(), 1u);
         EXPECT_NE (clap.host.extension<clap_plugin_gui_t> (CLAP_EXT_GUI), nullptr);
+        clap.host.runMainLoopUntil ([] { return false; }, 100);
+        EXPECT_EQ (clap.host.callbackRequests(), 0) << "a host whose timer runs the loop is not asked for more";
     }
 
-    // Without the host's timers the plug-in still runs and offers its window like any other
-    // instance, but cannot open one it could not serve from the host's main thread: it says why.
+    // Without the host's timers the plug-in asks for the host's main thread, again each time it
+    // got it, and offers its window like any other instance, but cannot open one it could not
+    // serve from the host's timer: it says why.
     LoadedClap clap (ClapHost::Offers { false });
     EXPECT_EQ (clap.host.registeredTimers(), 0u);
+    EXPECT_TRUE (clap.host.runMainLoopUntil ([&] { return clap.host.callbackRequests() >= 3; }));
     const auto& gui = clap.host.require<clap_plugin_gui_t> (CLAP_EXT_GUI);
 
     CapturedStandardError log;
@@ -382,14 +391,6 @@ TEST (HostedClap, OffersItsWindowEvenToAHostThatOffersNothing)
     gui->destroy (&plugin);
 }
 
-clap_window_t parentFor (const HostWindow& window)
-{
-    clap_window_t parent {};
-    parent.api = CLAP_WINDOW_API_X11;
-    parent.x11 = window.id();
-    return parent;
-}
-
 TEST (HostedClap, EmbedsItsEditorInTheHostsWindowWithScaleAndResize)
 {
     ASSERT_NE (std::getenv ("DISPLAY"), nullptr) << "the editor needs an X display; run under xvfb-run";
@@ -416,10 +417,10 @@ TEST (HostedClap, EmbedsItsEditorInTheHostsWindowWithScaleAndResize)
     ASSERT_GT (height, 0u);
 
     const HostWindow window (width, height);
-    const auto parent = parentFor (window);
+    const auto parent = ClapHost::parentWindow (window.id());
     ASSERT_TRUE (gui.set_parent (&plugin, &parent));
     ASSERT_TRUE (gui.show (&plugin));
-    EXPECT_TRUE (clap.host.runTimersUntil ([&] { return window.shows (width, height); }));
+    EXPECT_TRUE (clap.host.runMainLoopUntil ([&] { return window.shows (width, height); }));
 
     // The host's scale counts in physical pixels: twice the scale, twice the window.
     ASSERT_TRUE (gui.set_scale (&plugin, 2.0));
@@ -427,7 +428,7 @@ TEST (HostedClap, EmbedsItsEditorInTheHostsWindowWithScaleAndResize)
     ASSERT_TRUE (gui.get_size (&plugin, &scaledWidth, &scaledHeight));
     EXPECT_NEAR ((double) scaledWidth, 2.0 * width, 2.0);
     EXPECT_NEAR ((double) scaledHeight, 2.0 * height, 2.0);
-    EXPECT_TRUE (clap.host.runTimersUntil ([&] { return window.shows (scaledWidth, scaledHeight); }));
+    EXPECT_TRUE (clap.host.runMainLoopUntil ([&] { return window.shows (scaledWidth, scaledHeight); }));
 
     // A size the host asks for is first adjusted to one the editor takes, then taken exactly.
     ASSERT_TRUE (gui.can_resize (&plugin));
@@ -441,18 +442,18 @@ TEST (HostedClap, EmbedsItsEditorInTheHostsWindowWithScaleAndResize)
     ASSERT_TRUE (gui.get_size (&plugin, &width, &height));
     EXPECT_EQ (width, newWidth);
     EXPECT_EQ (height, newHeight);
-    EXPECT_TRUE (clap.host.runTimersUntil ([&] { return window.shows (newWidth, newHeight); }));
+    EXPECT_TRUE (clap.host.runMainLoopUntil ([&] { return window.shows (newWidth, newHeight); }));
     EXPECT_TRUE (clap.host.resizeRequests().empty()) << "a size the host set is not asked back for";
 
     ASSERT_TRUE (gui.hide (&plugin));
-    EXPECT_TRUE (clap.host.runTimersUntil ([&]
+    EXPECT_TRUE (clap.host.runMainLoopUntil ([&]
     {
         const auto children = window.children();
         return children.size() == 1 && ! children.front().viewable;
     }));
 
     gui.destroy (&plugin);
-    EXPECT_TRUE (clap.host.runTimersUntil ([&] { return window.children().empty(); }));
+    EXPECT_TRUE (clap.host.runMainLoopUntil ([&] { return window.children().empty(); }));
 }
 
 TEST (HostedClap, RefusesWindowCallsOffTheMainThread)

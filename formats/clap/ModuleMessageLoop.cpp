@@ -1,0 +1,151 @@
+#include "ModuleMessageLoop.h"
+
+#include <juce_events/juce_events.h>
+
+#include <algorithm>
+#include <system_error>
+
+namespace juce
+{
+// The framework's own Linux loop step (juce_events); its plug-in formats drive it the same way.
+bool dispatchNextMessageOnSystemQueue (bool returnIfNoPendingMessages);
+} // namespace juce
+
+namespace ClapLayer
+{
+namespace
+{
+// Work that posts more work must not hold the host's main thread for ever.
+constexpr int maxRoundsPerDispatch = 64;
+
+// How long a host may leave a request for main-thread time unanswered before the next
+// instance's host is asked: a busy host answers late, a host that ignores requests never does.
+constexpr auto patience = std::chrono::milliseconds (500);
+} // namespace
+
+ModuleMessageLoop::ModuleMessageLoop()
+{
+    juce::MessageManager::getInstance()->setCurrentThreadAsMessageThread();
+
+    try
+    {
+        requester = std::thread ([this] { askForMainThreadTime(); });
+    }
+    catch (const std::system_error&)
+    {
+        // Without the thread only hosts' timers run the loop; everything else still answers.
+    }
+}
+
+ModuleMessageLoop::~ModuleMessageLoop()
+{
+    {
+        const std::lock_guard<std::mutex> sl (lock);
+        stopping = true;
+    }
+
+    membersChanged.notify_all();
+
+    if (requester.joinable())
+        requester.join();
+}
+
+void ModuleMessageLoop::join (const Member& member)
+{
+    jassert (isMessageThread());
+
+    {
+        const std::lock_guard<std::mutex> sl (lock);
+        members.push_back (&member);
+    }
+
+    membersChanged.notify_all();
+}
+
+void ModuleMessageLoop::leave (const Member& member)
+{
+    {
+        // Waits for a request the thread is making of this member's host: none comes later.
+        const std::lock_guard<std::mutex> sl (lock);
+        members.erase (std::remove (members.begin(), members.end(), &member), members.end());
+
+        if (asked == &member)
+            asked = nullptr;
+
+        if (lastToAnswer == &member)
+            lastToAnswer = nullptr;
+    }
+
+    membersChanged.notify_all();
+}
+
+void ModuleMessageLoop::answered (const Member& member)
+{
+    if (! isMessageThread() || dispatching)
+        return;
+
+    const std::lock_guard<std::mutex> sl (lock);
+
+    if (asked == &member)
+        asked = nullptr;
+
+    lastToAnswer = &member;
+}
+
+void ModuleMessageLoop::dispatchPending()
+{
+    // The framework's loop step must never run on two threads, nor inside itself.
+    if (! isMessageThread() || dispatching)
+        return;
+
+    const juce::ScopedValueSetter<bool> inside (dispatching, true);
+
+    for (int round = 0; round < maxRoundsPerDispatch; ++round)
+        if (! juce::dispatchNextMessageOnSystemQueue (true))
+            return;
+}
+
+bool ModuleMessageLoop::needsRequests() const
+{
+    return ! members.empty()
+           && std::none_of (members.begin(), members.end(), [] (const Member* member) { return member->timerDriven; });
+}
+
+const ModuleMessageLoop::Member* ModuleMessageLoop::nextToAsk() const
+{
+    // The host that answered last is asked again; after a request left unanswered, the next in turn.
+    if (asked == nullptr)
+        return lastToAnswer != nullptr ? lastToAnswer : members.front();
+
+    const auto unanswered = std::find (members.begin(), members.end(), asked);
+    return unanswered == members.end() || std::next (unanswered) == members.end() ? members.front() : *std::next (unanswered);
+}
+
+void ModuleMessageLoop::askForMainThreadTime()
+{
+    juce::Thread::setCurrentThreadName ("Orvalith requests");
+    std::unique_lock<std::mutex> sl (lock);
+
+    while (! stopping)
+    {
+        if (! needsRequests())
+        {
+            membersChanged.wait (sl);
+            continue;
+        }
+
+        // At most one request waits for its answer at a time.
+        if (asked == nullptr || Clock::now() - askedAt >= patience)
+        {
+            asked = nextToAsk();
+            askedAt = Clock::now();
+
+            // Any thread may ask; held under the lock, so the member cannot leave meanwhile.
+            if (asked->host.request_callback != nullptr)
+                asked->host.request_callback (&asked->host);
+        }
+
+        membersChanged.wait_for (sl, std::chrono::milliseconds (periodMs));
+    }
+}
+} // namespace ClapLayer
