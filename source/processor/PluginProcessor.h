@@ -179,6 +179,8 @@ private:
     void parameterChanged (const juce::String& parameterID, float newValue) override;
     void onSiblingKnobChange (const juce::String& deviceIp, int knobIndex, float value);
     [[nodiscard]] bool isEcho (int index) const noexcept;
+    void sendUndeliveredValuesOnceHeardAgain();
+    void forgetUndeliveredValuesOnChangeOf (const juce::ValueTree& changed, const juce::Identifier& property);
 
     // Incoming unit data (IncomingUnitData.cpp).
     void applyDeviceData (const juce::String& json, const juce::String& ip);
@@ -270,6 +272,10 @@ private:
     UnitLinkMirror unitLink { apvts.state };
 
     KnobBatchProcessor knobSender;
+
+    // Message thread only: the unit is being asked whether values that did not reach it may go
+    // to it again.
+    bool undeliveredCheckRunning = false;
 
     // What a host save sees when it asks off the message thread.
     HostStateMirror savedStateMirror { apvts };
