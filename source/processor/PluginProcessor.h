@@ -100,7 +100,7 @@ public:
 
     /** Message thread: points the instance at ip after a TCP test of it (up to 5 s, blocking).
         Afterwards currentDeviceIp is ip when it was accepted and empty when it was refused;
-        a refusal leaves the instance on the unit in use, which it then finds again. */
+        a refusal changes nothing else: the instance stays on the unit in use. */
     void connectToDevice (const juce::String& ip);
 
     /** Message thread: the user's switch to another unit (serial empty when only its address
@@ -216,7 +216,6 @@ private:
     static void setArbitrationReason (juce::WeakReference<PluginProcessor> self, const juce::String& text);
 
     // Manual connection (ManualConnection.cpp).
-    void stayOnUnitInUse();
     void acceptDeviceAddress (const juce::String& ip, const juce::String& knownSerial);
     [[nodiscard]] juce::String listedSerialOf (const juce::String& ip) const;
 
