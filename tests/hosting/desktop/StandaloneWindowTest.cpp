@@ -126,23 +126,43 @@ protected:
         ASSERT_TRUE (waitUntil ([&] { return windowShows (presetB); }, idle, followDeadlineMs)) << "the window did not load b";
     }
 
-    /** Closes the message the window shows once the unit's stream has stopped, with its OK
-        button, as a user does: it stays on top of the window's middle until then. */
-    void dismissConnectionLost()
+    /** Closes a message the window shows, with its OK button as a user does: it stays on top of
+        the window's middle until then. False when it would not close. */
+    bool closeMessage (Desktop::WindowId box)
     {
-        const auto shown = [&] { return desktop.findShownWindow ("Connection lost"); };
-        ASSERT_TRUE (waitUntil ([&] { return shown().has_value(); }, idle, followDeadlineMs)) << "no message that the stream stopped";
+        const auto shown = [&] { return desktop.areaOf (box).has_value(); };
 
-        for (int click = 0; click < 5 && shown().has_value(); ++click)
+        for (int click = 0; click < 5 && shown(); ++click)
         {
-            if (const auto area = desktop.areaOf (*shown()))
+            if (const auto area = desktop.areaOf (box))
                 desktop.click ({ area->x + area->width / 2, area->y + area->height - 32 });
 
-            waitUntil ([&] { return ! shown().has_value(); }, idle, 2000);
+            waitUntil ([&] { return ! shown(); }, idle, 2000);
         }
 
-        ASSERT_FALSE (shown().has_value()) << "the message would not close";
+        return ! shown();
     }
+
+    /** The message that the unit's stream stopped, which the window shows at once. */
+    void dismissConnectionLost()
+    {
+        std::optional<Desktop::WindowId> box;
+        ASSERT_TRUE (waitUntil ([&] { return (box = desktop.findShownWindow (connectionLost)).has_value(); }, idle, followDeadlineMs))
+            << "no message that the stream stopped";
+        ASSERT_TRUE (closeMessage (*box)) << "the message would not close";
+    }
+
+    /** Whatever the window says while it searches: that the stream stopped, or that the unit it
+        holds is not on the network. */
+    void dismissMessagesOfTheSearch()
+    {
+        for (const auto* title : { connectionLost, deviceUnavailable })
+            if (const auto box = desktop.findShownWindow (title))
+                closeMessage (*box);
+    }
+
+    static constexpr const char* connectionLost = "Connection lost";
+    static constexpr const char* deviceUnavailable = "Device unavailable";
 
     static void idleFor (std::chrono::steady_clock::time_point until)
     {
@@ -233,19 +253,32 @@ TEST_F (StandaloneWindow, AfterAPowerCycleTheWindowTakesTheUnitsValuesOverAndSen
     writeBothPresets();
     loadAWhileTheUnitIsThere();
 
-    // Switched off, the unit refuses every connection: the program counts it lost and searches.
+    // Switched off, the unit refuses every connection: the program counts it lost, searches, and
+    // says so once its search has not found the unit it holds.
     lan.unit.powerOff();
     lan.unit.clearObservations();
     loadBWhileTheUnitIsAway();
-    dismissConnectionLost();
-    ASSERT_TRUE (waitUntil ([&] { return reader.showsSearchNotice (DemoCamera::EditorPixels::of (*editor)); }, idle,
-                            UnitOnLan::connectDeadlineMs))
-        << "the program never noticed the unit was gone; the screen: " << keepScreenForDiagnosis (desktop, "switched-off");
+    std::optional<Desktop::WindowId> unavailable;
+    ASSERT_TRUE (waitUntil ([&]
+                            {
+                                if (const auto lost = desktop.findShownWindow (connectionLost))
+                                    closeMessage (*lost);
+
+                                return (unavailable = desktop.findShownWindow (deviceUnavailable)).has_value();
+                            },
+                            idle, UnitOnLan::connectDeadlineMs))
+        << "the program never said the unit was gone; the screen: " << keepScreenForDiagnosis (desktop, "switched-off");
+    ASSERT_TRUE (closeMessage (*unavailable));
 
     // Found again, the unit's own values are taken over, as after any new connection; b, which
     // never reached it, is not sent after all.
     lan.unit.powerOn();
-    EXPECT_TRUE (waitUntil ([&] { return windowShows (presetA); }, idle, UnitOnLan::connectDeadlineMs))
+    EXPECT_TRUE (waitUntil ([&]
+                            {
+                                dismissMessagesOfTheSearch();
+                                return windowShows (presetA);
+                            },
+                            idle, UnitOnLan::connectDeadlineMs))
         << "the window did not take the unit's values over";
     idleFor (std::chrono::steady_clock::now() + std::chrono::seconds (1));
     EXPECT_TRUE (windowShows (presetA));
