@@ -39,6 +39,13 @@ int knobNumber (const juce::String& id) noexcept
 
 constexpr std::int64_t nsPerMs = 1000000;
 
+// A unit's address and HTTP port packed into one word, 0 meaning none.
+std::uint64_t unitKey (std::optional<platform::Ipv4Address> address, int port) noexcept
+{
+    return (address && QAW::isPortNumber (port)) ? (((std::uint64_t) address->hostOrder << 16) | (std::uint64_t) port)
+                                                 : std::uint64_t { 0 };
+}
+
 platform::Ipv4Address unitAddress (std::uint64_t unit) noexcept { return { (std::uint32_t) (unit >> 16) }; }
 int unitPort (std::uint64_t unit) noexcept { return (int) (unit & 0xffff); }
 } // namespace
@@ -55,13 +62,13 @@ public:
 
     JobStatus runJob() override
     {
-        send();
-        owner.requestFinished (unit);
+        owner.requestFinished (unit, send());
         return jobHasFinished;
     }
 
 private:
-    void send()
+    /** True when the request reached the unit: connected, and every byte of it written. */
+    bool send()
     {
         const auto cancel = [this] { return shouldExit(); };
         const platform::Deadline deadline (requestTimeoutMs);
@@ -78,10 +85,13 @@ private:
         platform::TcpStream stream;
 
         if (stream.connect (address, port, deadline.remainingMs(), cancel) != platform::TcpStream::ConnectResult::connected)
-            return;
+            return false;
 
-        if (stream.sendAll (request.toRawUTF8(), request.getNumBytesAsUTF8(), deadline, cancel))
-            stream.waitReadable (deadline.remainingMs(), cancel);
+        if (! stream.sendAll (request.toRawUTF8(), request.getNumBytesAsUTF8(), deadline, cancel))
+            return false;
+
+        stream.waitReadable (deadline.remainingMs(), cancel);
+        return true;
     }
 
     KnobBatchProcessor& owner;
@@ -140,11 +150,7 @@ void KnobBatchProcessor::queueKnobValue (int knob, float value, std::optional<pl
     if (knob < 0 || knob >= numKnobs || ! std::isfinite (value))
         return;
 
-    const auto unit = (address && QAW::isPortNumber (port))
-                        ? (((std::uint64_t) address->hostOrder << 16) | (std::uint64_t) port)
-                        : std::uint64_t { 0 };
-
-    pendingUnit.store (unit, std::memory_order_relaxed);
+    pendingUnit.store (unitKey (address, port), std::memory_order_relaxed);
     pendingValueBits[(size_t) knob].store (floatBits (value), std::memory_order_relaxed);
     // Sequentially consistent with the sender thread's "asleep, then check the state": either it
     // sees this value before sleeping or this call sees it asleep and wakes it.
@@ -237,9 +243,15 @@ void KnobBatchProcessor::gather (std::uint32_t knobs)
     const juce::ScopedLock sl (lanesLock);
     auto& lane = lanes[unit];
 
+    // A newer value of a knob replaces one that is still waiting to be sent again.
     for (int knob = 0; knob < numKnobs; ++knob)
+    {
         if ((knobs & (1u << knob)) != 0)
+        {
             lane.waiting[knob] = bitsToFloat (pendingValueBits[(size_t) knob].load (std::memory_order_relaxed));
+            lane.undelivered.erase (knob);
+        }
+    }
 
     dispatchIfIdle (unit, lane);
 }
@@ -250,11 +262,12 @@ void KnobBatchProcessor::dispatchIfIdle (std::uint64_t unit, Lane& lane)
         return;
 
     lane.inFlight = true;
-    pool.addJob (new SendJob (*this, unit, buildKnobPath (lane.waiting)), true);
+    lane.sending = std::move (lane.waiting);
     lane.waiting.clear();
+    pool.addJob (new SendJob (*this, unit, buildKnobPath (lane.sending)), true);
 }
 
-void KnobBatchProcessor::requestFinished (std::uint64_t unit)
+void KnobBatchProcessor::requestFinished (std::uint64_t unit, bool reached)
 {
     const juce::ScopedLock sl (lanesLock);
     const auto found = lanes.find (unit);
@@ -262,13 +275,86 @@ void KnobBatchProcessor::requestFinished (std::uint64_t unit)
     if (found == lanes.end())
         return;
 
-    found->second.inFlight = false;
+    auto& lane = found->second;
+    lane.inFlight = false;
+
+    // A value gathered meanwhile is newer, and leaves next anyway.
+    if (! reached && ! shuttingDown && ! lane.sending.empty())
+    {
+        for (const auto& [knob, value] : lane.sending)
+            if (lane.waiting.count (knob) == 0)
+                lane.undelivered[knob] = value;
+
+        lane.undeliveredSinceMs = (std::int64_t) platform::monotonicMilliseconds();
+    }
+
+    lane.sending.clear();
 
     // What gathered while this request was out follows at once rather than at the next tick.
-    if (! found->second.waiting.empty())
-        dispatchIfIdle (unit, found->second);
-    else
+    if (! lane.waiting.empty())
+        dispatchIfIdle (unit, lane);
+    else if (lane.isIdle())
         lanes.erase (found);
+}
+
+std::optional<std::int64_t> KnobBatchProcessor::undeliveredSince (platform::Ipv4Address address, int port) const
+{
+    const juce::ScopedLock sl (lanesLock);
+    const auto found = lanes.find (unitKey (address, port));
+
+    if (found == lanes.end() || found->second.undelivered.empty())
+        return std::nullopt;
+
+    return found->second.undeliveredSinceMs;
+}
+
+void KnobBatchProcessor::sendUndeliveredAgain (platform::Ipv4Address address, int port)
+{
+    const auto unit = unitKey (address, port);
+    const juce::ScopedLock sl (lanesLock);
+    const auto found = lanes.find (unit);
+
+    if (found == lanes.end())
+        return;
+
+    // Nothing waits for a knob that is also waiting here: a gather drops the older value.
+    auto& lane = found->second;
+    lane.waiting.merge (lane.undelivered);
+    lane.undelivered.clear();
+    dispatchIfIdle (unit, lane);
+
+    if (lane.isIdle())
+        lanes.erase (found);
+}
+
+void KnobBatchProcessor::forgetUndelivered()
+{
+    forgetKnobs (knobBits);
+}
+
+void KnobBatchProcessor::forgetUndelivered (int knob)
+{
+    if (knob >= 0 && knob < numKnobs)
+        forgetKnobs (1u << knob);
+}
+
+void KnobBatchProcessor::forgetKnobs (std::uint32_t knobs)
+{
+    const auto forget = [knobs] (std::map<int, float>& values)
+    {
+        for (auto it = values.begin(); it != values.end();)
+            it = (knobs & (1u << it->first)) != 0 ? values.erase (it) : std::next (it);
+    };
+
+    const juce::ScopedLock sl (lanesLock);
+
+    // What is on its way is forgotten too, so that its failure leaves nothing to send again.
+    for (auto it = lanes.begin(); it != lanes.end();)
+    {
+        forget (it->second.undelivered);
+        forget (it->second.sending);
+        it = it->second.isIdle() ? lanes.erase (it) : std::next (it);
+    }
 }
 
 juce::String KnobBatchProcessor::valueText (float value)

@@ -34,6 +34,13 @@
     the sender only waits, up to 100 ms, for the unit to start answering so that requests to one
     unit never overtake each other. Values queued for an empty or invalid address are dropped.
 
+    A request reached the unit when its connection was made and the whole request was written;
+    the unit has it then, whether or not it answers in time, and it is never sent again. The
+    values of a request that did not reach its unit (no connection, or the request not written
+    whole) wait for that unit, each until a newer value of its knob is gathered for it; the owner
+    sends them again, as one request, once it has heard from the unit again, or forgets them when
+    other values replaced them.
+
     Owned by the processor; lives exactly as long as it does.
 */
 class KnobBatchProcessor final : private juce::Thread
@@ -75,6 +82,21 @@ public:
         value is dropped. */
     void queueKnobValue (int knob, float value, std::optional<platform::Ipv4Address> unitAddress, int port) noexcept;
 
+    /** Not the audio thread: the moment (monotonic milliseconds) the latest request to this unit
+        failed whose values still wait for it; nothing when no value waits. */
+    [[nodiscard]] std::optional<std::int64_t> undeliveredSince (platform::Ipv4Address address, int port) const;
+
+    /** Not the audio thread: the values waiting for this unit leave again, in one request with
+        whatever is queued for it meanwhile. */
+    void sendUndeliveredAgain (platform::Ipv4Address address, int port);
+
+    /** Not the audio thread: the values the unit holds now come from elsewhere (the unit's own,
+        taken over, or another instance's); nothing waiting, or on its way now, is sent again. */
+    void forgetUndelivered();
+
+    /** The same for one knob only. */
+    void forgetUndelivered (int knob);
+
     /** The request path a batch of values produces, e.g. "/knob?1/127/3/64.5". */
     static juce::String buildKnobPath (const std::map<int, float>& values);
 
@@ -86,7 +108,12 @@ private:
     struct Lane
     {
         bool inFlight = false;
-        std::map<int, float> waiting;
+        std::map<int, float> waiting;     // gathered, not sent yet
+        std::map<int, float> sending;     // the request on its way, less what was forgotten since
+        std::map<int, float> undelivered; // from requests that did not reach the unit
+        std::int64_t undeliveredSinceMs = 0;
+
+        [[nodiscard]] bool isIdle() const noexcept { return ! inFlight && waiting.empty() && undelivered.empty(); }
     };
 
     void run() override;
@@ -95,7 +122,8 @@ private:
     void sleepUntilQueued();
     void wakeIfAsleep() noexcept;
     void dispatchIfIdle (std::uint64_t unit, Lane& lane);
-    void requestFinished (std::uint64_t unit);
+    void requestFinished (std::uint64_t unit, bool reached);
+    void forgetKnobs (std::uint32_t knobs);
 
     // Written by any thread without locking: one value slot per knob, and the unit address
     // packed as (IPv4 << 16) | port, 0 meaning none. pendingState holds, in its low bits, the
@@ -113,8 +141,8 @@ private:
     std::atomic<bool> asleep { false };
     sem_t wakeSignal;
 
-    // Sender's thread and pool threads.
-    juce::CriticalSection lanesLock;
+    // Sender's thread, pool threads and the owner's calls about undelivered values.
+    mutable juce::CriticalSection lanesLock;
     std::map<std::uint64_t, Lane> lanes;
     bool shuttingDown = false;
 

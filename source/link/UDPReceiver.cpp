@@ -1,6 +1,7 @@
 #include "link/UDPReceiver.h"
 
 #include "link/DeviceTreeIdentifiers.h"
+#include "platform/MonotonicClock.h"
 #include "untrusted/PortNumber.h"
 
 #include <utility>
@@ -101,6 +102,7 @@ void UDPReceiver::onDatagram (const juce::String& senderIp, const juce::String& 
         return;
 
     lastPacketMs = juce::Time::getMillisecondCounter();
+    lastHeard.store ((std::int64_t) platform::monotonicMilliseconds(), std::memory_order_relaxed);
     processIncomingData (text, senderIp);
     setConnectionStatus (true, "Receiving data");
 }

@@ -5,6 +5,7 @@
 #include <juce_audio_processors/juce_audio_processors.h>
 
 #include <atomic>
+#include <cstdint>
 #include <memory>
 #include <optional>
 
@@ -50,6 +51,10 @@ public:
     /** The hub's receive thread: the heartbeat check. */
     void onPoll() override;
 
+    /** Any thread: when (monotonic milliseconds) a datagram from the unit was last taken; 0
+        before the first. */
+    [[nodiscard]] std::int64_t lastHeardMs() const noexcept { return lastHeard.load (std::memory_order_relaxed); }
+
     /** Any thread. Reports a change of the stream's state once, through the message thread. */
     void setConnectionStatus (bool isConnected, const juce::String& reason);
 
@@ -80,7 +85,8 @@ private:
     juce::Value deviceIpValue;
     std::atomic<bool> stopped { false };
     std::atomic<bool> connected { false };
-    std::atomic<juce::uint32> lastPacketMs { 0 };
+    std::atomic<juce::uint32> lastPacketMs { 0 }; // the heartbeat's clock, also restarted for a new address
+    std::atomic<std::int64_t> lastHeard { 0 };
     juce::Value knobsValue;
     juce::Value compValue;
 

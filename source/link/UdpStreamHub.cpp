@@ -200,8 +200,8 @@ private:
 
     const int port;
     // Written once by the destructor and never read, so it stays readable: no wait of the
-    // thread outlasts the exit request. -1 when the system gave none; the shut-down socket
-    // then ends the wait.
+    // thread outlasts the exit request. -1 when the system gave none; a poll then ends after
+    // its interval at the latest, and the thread sees the exit request before it waits again.
     const int wakeSignal = ::eventfd (0, EFD_CLOEXEC | EFD_NONBLOCK);
     // Receive thread only: it alone reads, replaces and closes the socket, so no other thread
     // can touch a socket that is being read or reuse its descriptor number meanwhile.

@@ -83,6 +83,7 @@ void PluginProcessor::timerCallback()
         if (! connection.isAttemptInFlight() && ! connection.isSweepInFlight() && connection.takeSweepIfDue (time))
             runDiscoverySweep();
 
+        sendUndeliveredValuesOnceHeardAgain();
         return;
     }
 

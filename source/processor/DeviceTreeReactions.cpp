@@ -10,6 +10,8 @@ namespace ids = DeviceTreeIds;
 // only on the message thread; a host's restore hands its tree work there too.
 void PluginProcessor::valueTreePropertyChanged (juce::ValueTree& changed, const juce::Identifier& property)
 {
+    forgetUndeliveredValuesOnChangeOf (changed, property);
+
     if (property == ids::UDP_JSON_DATA_KNOBS)
         applyDeviceData (changed[ids::UDP_JSON_DATA_KNOBS].toString(), changed[ids::DEVICE_IP].toString());
     else if (property == ids::UDP_JSON_DATA_COMP)

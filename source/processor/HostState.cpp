@@ -45,8 +45,10 @@ void PluginProcessor::setStateInformation (const void* data, int sizeInBytes)
 
     const auto restoredSerial = xml->getStringAttribute (ids::SERIAL.toString());
 
-    // From here on no reconnect applies any unit but the restored one.
+    // From here on no reconnect applies any unit but the restored one, and no value set before
+    // the restore goes to any unit again.
     connection.hold (restoredSerial);
+    knobSender.forgetUndelivered();
 
     // The values are set now, on this thread; none of them goes to the unit on the way, so a
     // state meant for one unit never reaches another. They follow in one push once the unit

@@ -104,6 +104,8 @@ void PluginProcessor::applyDeviceData (const juce::String& json, const juce::Str
 
                 if (flag || (bool) pluginInitValue.getValue())
                 {
+                    // The unit's value wins over any of the instance's still waiting for it.
+                    knobSender.forgetUndelivered (i);
                     markKnobEcho (i);
                     setKnobFromDevice (i, value);
                 }

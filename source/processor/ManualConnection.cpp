@@ -19,20 +19,18 @@ void PluginProcessor::connectToDevice (const juce::String& ip)
 
 bool PluginProcessor::switchToUnit (const juce::String& ip, const juce::String& serial)
 {
-    if (ip.isNotEmpty())
-        tcpIp->setDeviceAddress (ip);
-
-    currentDeviceIp = ip;
-
-    if (ip.isEmpty())
-        return false;
-
-    // Nothing about the unit in use changes before the test: a refusal leaves it as it was.
-    if (tcpIp->testReachability (ip) != TcpIp::reachable)
+    // A refused address changes nothing but currentDeviceIp, whose emptiness tells the window:
+    // the instance goes on driving the unit it drove, at the address it holds, and the HTTP
+    // client stays pointed there. Emptying the address alone would leave the instance saying it
+    // is connected while it names no unit, for good when that unit's stream never reaches this
+    // computer, since nothing would then end it.
+    if (ip.isEmpty() || tcpIp->testReachability (ip) != TcpIp::reachable)
     {
-        stayOnUnitInUse();
+        currentDeviceIp = {};
         return false;
     }
+
+    tcpIp->setDeviceAddress (ip);
 
     // The user chose this unit over the one whose values the instance held: its own settings
     // replace them. A unit chosen by serial is held below, which drops values waiting for any
@@ -45,32 +43,6 @@ bool PluginProcessor::switchToUnit (const juce::String& ip, const juce::String& 
     connection.choose (ip, knownSerial);
     acceptDeviceAddress (ip, knownSerial);
     return true;
-}
-
-// The address did not answer: the user stays on the unit in use, with the values as they are.
-// Only the address goes, with the data port it named. The connection and the search flag stay
-// as they are and nothing is kicked here: when a unit was in use, its stream ends with the
-// address, and the reaction to that marks the connection lost and searches. The held serial
-// brings that search back to the unit in use, and the instance's values go to it then rather
-// than the unit's being taken over.
-void PluginProcessor::stayOnUnitInUse()
-{
-    const auto inUse = apvts.state[ids::SERIAL].toString();
-    const auto valuesWait = inUse.isNotEmpty() && isConnectedInTree();
-
-    if (valuesWait)
-    {
-        connection.holdIfNone (inUse);
-        connection.pushWhenApplied (connection.heldSerial());
-    }
-
-    auto& tree = apvts.state;
-    tree.setProperty (ids::DEVICE_IP, juce::String(), nullptr);
-    currentDeviceIp = {};
-    tree.setProperty (ids::DEVICE_PORT, 0, nullptr);
-
-    if (! valuesWait)
-        pluginInitValue = true;
 }
 
 juce::String PluginProcessor::listedSerialOf (const juce::String& ip) const

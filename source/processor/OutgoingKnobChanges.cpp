@@ -2,8 +2,11 @@
 
 #include "link/DeviceTreeIdentifiers.h"
 #include "link/MessageThread.h"
+#include "link/UDPReceiver.h"
+#include "platform/Ipv4Address.h"
 #include "platform/MonotonicClock.h"
 #include "processor/ParameterIds.h"
+#include "qaw_device_finder/DeviceFinder.h"
 #include "untrusted/NumberText.h"
 
 namespace QAW
@@ -68,7 +71,65 @@ void PluginProcessor::onSiblingKnobChange (const juce::String& deviceIp, int kno
     if (parameter == nullptr)
         return;
 
+    // The other instance's value is newer than any of this one's still waiting for the unit.
+    knobSender.forgetUndelivered (knobIndex);
     markKnobEcho (knobIndex);
     parameter->setValueNotifyingHost (parameter->convertTo0to1 (value));
+}
+
+//==============================================================================
+// Message thread, from the timer while the unit counts as connected. Values whose request did
+// not reach the unit wait in the knob sender; they go again, as one request, once the unit is
+// heard again: a datagram of its stream arrived after that request failed, and the unit at its
+// address answers with the serial of the unit in use. A dropout that the connection did not
+// survive ends in a reconnect's apply step instead, whose rules decide what the unit gets.
+void PluginProcessor::sendUndeliveredValuesOnceHeardAgain()
+{
+    const auto& tree = apvts.state;
+    const auto ip = tree[ids::DEVICE_IP].toString();
+    const auto serial = tree[ids::SERIAL].toString();
+    const auto address = platform::Ipv4Address::parse (ip);
+
+    if (undeliveredCheckRunning || (bool) pluginInitValue.getValue() || ! address || serial.isEmpty() || udpReceiver == nullptr)
+        return;
+
+    const auto failedAt = knobSender.undeliveredSince (*address, httpPortInTree());
+
+    if (! failedAt || udpReceiver->lastHeardMs() <= *failedAt)
+        return;
+
+    undeliveredCheckRunning = true;
+
+    jobPool.addJob ([this, ip, serial]
+    {
+        const auto sameUnit = ! destroying.load() && deviceFinder->GetSerialFromDevice (ip) == serial;
+
+        runOnMessageThread ([ip, serial, sameUnit] (PluginProcessor& processor)
+        {
+            processor.undeliveredCheckRunning = false;
+            const auto& now = processor.apvts.state;
+
+            // Only to that very unit, still the one in use, and not while its values are being
+            // taken over.
+            if (! sameUnit || ! processor.isConnectedInTree() || (bool) processor.pluginInitValue.getValue()
+                || now[ids::DEVICE_IP].toString() != ip || now[ids::SERIAL].toString() != serial)
+                return;
+
+            if (const auto unit = platform::Ipv4Address::parse (ip))
+                processor.knobSender.sendUndeliveredAgain (*unit, processor.httpPortInTree());
+        });
+    });
+}
+
+// Message thread. Waiting values belong to the unit in use when their request failed, and only
+// as long as nothing else decides what it holds: another address or serial, or the start of
+// taking the unit's values over, forgets every one of them.
+void PluginProcessor::forgetUndeliveredValuesOnChangeOf (const juce::ValueTree& changed, const juce::Identifier& property)
+{
+    if (changed != apvts.state)
+        return;
+
+    if (property == ids::DEVICE_IP || property == ids::SERIAL || (property == ids::PLUGIN_INIT && (bool) changed[property]))
+        knobSender.forgetUndelivered();
 }
 } // namespace QAW

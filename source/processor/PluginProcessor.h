@@ -100,7 +100,7 @@ public:
 
     /** Message thread: points the instance at ip after a TCP test of it (up to 5 s, blocking).
         Afterwards currentDeviceIp is ip when it was accepted and empty when it was refused;
-        a refusal leaves the instance on the unit in use, which it then finds again. */
+        a refusal changes nothing else: the instance stays on the unit in use. */
     void connectToDevice (const juce::String& ip);
 
     /** Message thread: the user's switch to another unit (serial empty when only its address
@@ -179,6 +179,8 @@ private:
     void parameterChanged (const juce::String& parameterID, float newValue) override;
     void onSiblingKnobChange (const juce::String& deviceIp, int knobIndex, float value);
     [[nodiscard]] bool isEcho (int index) const noexcept;
+    void sendUndeliveredValuesOnceHeardAgain();
+    void forgetUndeliveredValuesOnChangeOf (const juce::ValueTree& changed, const juce::Identifier& property);
 
     // Incoming unit data (IncomingUnitData.cpp).
     void applyDeviceData (const juce::String& json, const juce::String& ip);
@@ -214,7 +216,6 @@ private:
     static void setArbitrationReason (juce::WeakReference<PluginProcessor> self, const juce::String& text);
 
     // Manual connection (ManualConnection.cpp).
-    void stayOnUnitInUse();
     void acceptDeviceAddress (const juce::String& ip, const juce::String& knownSerial);
     [[nodiscard]] juce::String listedSerialOf (const juce::String& ip) const;
 
@@ -270,6 +271,10 @@ private:
     UnitLinkMirror unitLink { apvts.state };
 
     KnobBatchProcessor knobSender;
+
+    // Message thread only: the unit is being asked whether values that did not reach it may go
+    // to it again.
+    bool undeliveredCheckRunning = false;
 
     // What a host save sees when it asks off the message thread.
     HostStateMirror savedStateMirror { apvts };

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "link/KnobBatchProcessor.h"
+#include "platform/Ipv4Address.h"
 #include "support/KnobRequests.h"
 #include "support/MessagePump.h"
 #include "support/SimulatedUnit.h"
@@ -188,6 +189,63 @@ TEST (KnobBatchProcessor, ASlowUnitStillEndsOnTheNewestValueInOrder)
     }
 
     EXPECT_EQ (previous, (double) steps);
+}
+
+TEST (KnobBatchProcessor, ValuesThatDidNotReachTheUnitLeaveAgainInOneRequestOnlyWhenAsked)
+{
+    auto unit = TestSupport::startLoopbackUnit();
+    KnobBatchProcessor sender;
+    const auto port = unit->httpPort();
+    const auto address = *platform::Ipv4Address::parse ("127.0.0.1");
+    const auto waiting = [&] { return sender.undeliveredSince (address, port); };
+
+    // Refused: nothing reached the unit.
+    unit->setHttpMode (sim::HttpMode::Refuse);
+    {
+        KnobBatchProcessor::Batch batch (sender);
+        batch.queueKnobValue ("1", 10.0f, "127.0.0.1", port);
+        batch.queueKnobValue ("3", 30.0f, "127.0.0.1", port);
+        batch.queueKnobValue ("5", 50.0f, "127.0.0.1", port);
+    }
+    ASSERT_TRUE (pumpUntil ([&] { return waiting().has_value(); }));
+    const auto firstFailure = *waiting();
+
+    // A newer value of a knob, refused as well, is the one that waits; a value that another
+    // source replaced is never sent again.
+    sender.queueKnobValue ("3", 33.0f, "127.0.0.1", port);
+    ASSERT_TRUE (pumpUntil ([&] { return waiting() > firstFailure; }));
+    sender.forgetUndelivered (5);
+
+    unit->setHttpMode (sim::HttpMode::Normal);
+    pumpFor (100);
+    EXPECT_TRUE (unit->knobRequests().empty()) << "nothing goes again unasked";
+
+    sender.sendUndeliveredAgain (address, port);
+    ASSERT_TRUE (waitForKnobRequests (*unit, 1));
+
+    // That request reached the unit: asking again sends nothing. Nor does one that reached a
+    // unit too slow to answer within the sender's wait.
+    sender.sendUndeliveredAgain (address, port);
+    unit->setHttpDelay (300ms);
+    sender.queueKnobValue ("6", 60.0f, "127.0.0.1", port);
+    ASSERT_TRUE (waitForKnobRequests (*unit, 2));
+    pumpFor (400);
+    sender.sendUndeliveredAgain (address, port);
+    pumpFor (200);
+    EXPECT_EQ (queries (*unit), (std::vector<std::string> { "1/10/3/33", "6/60" }));
+    EXPECT_FALSE (waiting().has_value());
+
+    // Forgotten all at once: nothing goes again.
+    unit->setHttpDelay (0ms);
+    unit->setHttpMode (sim::HttpMode::Refuse);
+    sender.queueKnobValue ("2", 20.0f, "127.0.0.1", port);
+    ASSERT_TRUE (pumpUntil ([&] { return waiting().has_value(); }));
+    sender.forgetUndelivered();
+    EXPECT_FALSE (waiting().has_value());
+    unit->setHttpMode (sim::HttpMode::Normal);
+    sender.sendUndeliveredAgain (address, port);
+    pumpFor (200);
+    EXPECT_EQ (unit->knobRequests().size(), 2u);
 }
 
 TEST (KnobBatchProcessor, GoingAwayDropsWhatIsQueuedAndStartsNothingLater)

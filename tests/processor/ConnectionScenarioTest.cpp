@@ -422,22 +422,16 @@ TEST_F (UnitNetwork, ASwitchThatIsRefusedLeavesTheInstanceOnItsUnitWithItsValues
     auto& instance = connectOneInstanceToA();
     auto& processor = *instance.processor;
 
-    // Nothing listens at the spare address: the connection is refused at once.
-    const auto typed = [&] { processor.connectToDevice (spareAddress); return processor.currentDeviceIp.isNotEmpty(); };
-
     struct Case
     {
         const char* what;
         std::function<bool()> switchAway;
-        bool dataPortNamedLate;
     };
 
+    // Nothing listens at the spare address: the connection is refused at once.
     const Case cases[] = {
-        { "an address typed by hand", typed, false },
-        { "a unit chosen from the list", [&] { return processor.switchToUnit (spareAddress, "9999999999"); }, false },
-        // Found again first without a data port: the values still wait, and none of the unit's
-        // are taken over meanwhile.
-        { "a typed address, the unit naming its data port late", typed, true },
+        { "an address typed by hand", [&] { processor.connectToDevice (spareAddress); return processor.currentDeviceIp.isNotEmpty(); } },
+        { "a unit chosen from the list", [&] { return processor.switchToUnit (spareAddress, "9999999999"); } },
     };
 
     float value = 140.0f;
@@ -445,43 +439,79 @@ TEST_F (UnitNetwork, ASwitchThatIsRefusedLeavesTheInstanceOnItsUnitWithItsValues
     for (const auto& c : cases)
     {
         SCOPED_TRACE (c.what);
-        unitA->clearObservations();
         instance.setValue ("2", ++value);
-        ASSERT_TRUE (waitForKnobRequests (*unitA, 1));
+        ASSERT_TRUE (TestSupport::pumpUntil ([&] { return unitA->knobs()[2].value == value; }));
         unitA->clearObservations();
-
-        if (c.dataPortNamedLate)
-            unitA->setCustomAnswer ("/info", "HTTP/1.1 200 OK\r\nConnection: close\r\n\r\n{\"port\": 0, \"name\": \"OVL\"}");
 
         EXPECT_FALSE (c.switchAway());
         EXPECT_TRUE (processor.currentDeviceIp.isEmpty());
 
-        // The refusal itself neither marks the connection lost nor starts a search: the stream
-        // that ends with the emptied address does, once it has found the unit gone from there.
-        EXPECT_TRUE (instance.connected());
+        // The refusal changes nothing about the unit in use: neither its address and data port,
+        // nor the connection, nor the search, nor which unit is held; and nothing is kicked.
+        EXPECT_TRUE (instance.appliedTo (addressA));
+        EXPECT_EQ ((int) instance.tree()[ids::DEVICE_PORT], QAW::PluginProcessor::probePort);
         EXPECT_FALSE ((bool) instance.tree()[ids::DEVICE_FINDER_SEARCHING]);
         EXPECT_FALSE (processor.isAttemptInFlight());
         EXPECT_EQ (instance.tree()[ids::SERIAL].toString(), juce::String (serialA));
         EXPECT_EQ (processor.getHeldSerial(), juce::String (serialA));
 
-        if (c.dataPortNamedLate)
+        // The unit in use keeps its values and its stream, and takes the next change as before.
+        TestSupport::pumpFor (500);
+        EXPECT_TRUE ((bool) instance.tree()[ids::UDP_CONNECTED]);
+        EXPECT_EQ (instance.value ("2"), value);
+        instance.setValue ("5", value);
+        ASSERT_TRUE (waitForKnobRequests (*unitA, 1));
+        EXPECT_EQ (knobBatches (*unitA), (std::vector<std::vector<sim::KnobPair>> { { { 5, value } } }));
+    }
+}
+
+TEST_F (UnitNetwork, AfterARefusedAddressTheInstanceStaysOnItsUnitAndNeverShowsAConnectionToNothing)
+{
+    // A unit that takes connections but whose stream never reaches this computer (as behind a
+    // firewall that drops what comes in over UDP), known only by the address the user typed.
+    unitB->powerOff();
+    unitA->setDiscoveryMode (sim::DiscoveryMode::Silent);
+    unitA->pauseStream();
+    auto& instance = addInstance();
+    instance.openEditor();
+    instance.processor->connectToDevice (addressA);
+    ASSERT_TRUE (instance.waitUntilAppliedTo (addressA));
+
+    /** Every moment, property change by property change, at which the instance says it is
+        connected and names no unit. */
+    struct ConnectedToNothing final : juce::ValueTree::Listener
+    {
+        explicit ConnectedToNothing (juce::ValueTree treeToWatch) : tree (treeToWatch) { tree.addListener (this); }
+        ~ConnectedToNothing() override { tree.removeListener (this); }
+
+        void valueTreePropertyChanged (juce::ValueTree&, const juce::Identifier& property) override
         {
-            ASSERT_TRUE (TestSupport::pumpUntil ([&] { return instance.deviceIp() == juce::String (addressA); }, connectTimeoutMs));
-            EXPECT_FALSE (instance.connected());
-            EXPECT_EQ ((int) instance.tree()[ids::DEVICE_PORT], 0) << "no data port of the unit let go";
-            EXPECT_FALSE ((bool) instance.tree()[ids::PLUGIN_INIT]) << "the unit's values are not taken over";
-            unitA->clearCustomAnswer ("/info");
+            if ((bool) tree[ids::CONNECTION] && tree[ids::DEVICE_IP].toString().isEmpty())
+                moments.add (property.toString());
         }
 
-        // The unit in use is found again and gets the instance's values, not the other way round.
-        ASSERT_TRUE (instance.waitUntilAppliedTo (addressA));
-        ASSERT_TRUE (waitForKnobRequests (*unitA, 1));
-        const auto batch = knobBatches (*unitA).front();
-        EXPECT_EQ (batch.size(), 8u);
-        EXPECT_NE (std::find (batch.begin(), batch.end(), sim::KnobPair { 2, value }), batch.end());
-        EXPECT_EQ (instance.value ("2"), value);
-        ASSERT_TRUE (instance.waitUntilSynchronised());
-    }
+        juce::ValueTree tree;
+        juce::StringArray moments;
+    } watched (instance.tree());
+
+    // The one check of a unit never heard has run by now; another typed address is refused.
+    TestSupport::pumpFor (5000);
+    const auto portQuestions = unitA->requestCount ("/info");
+    instance.processor->connectToDevice (spareAddress);
+    EXPECT_TRUE (instance.processor->currentDeviceIp.isEmpty());
+
+    // From here on only the timer's sweeps, every 15 to 20 s, can still change anything (the
+    // unit streams nothing whose loss could be noticed); each ends by asking the unit in use for
+    // its data port. Watched until one of them has done so.
+    EXPECT_TRUE (TestSupport::pumpUntil ([&] { return unitA->requestCount ("/info") > portQuestions; }, connectTimeoutMs))
+        << "no sweep asked the unit in use";
+    TestSupport::pumpFor (500);
+    EXPECT_TRUE (watched.moments.isEmpty()) << "connected to no unit at the change of " << watched.moments.joinIntoString (", ");
+
+    EXPECT_TRUE (instance.appliedTo (addressA));
+    EXPECT_EQ ((int) instance.tree()[ids::DEVICE_PORT], QAW::PluginProcessor::probePort);
+    EXPECT_FALSE ((bool) instance.tree()[ids::DEVICE_FINDER_SEARCHING]);
+    EXPECT_FALSE (instance.processor->isAttemptInFlight());
 }
 
 TEST_F (UnitNetwork, ASearchBegunBeforeTheUserTypedAnAddressNeverOverridesIt)

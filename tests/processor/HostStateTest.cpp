@@ -68,11 +68,32 @@ TEST_F (UnitNetwork, AStateForTheUnitInUseIsPushedAtOnce)
 
 TEST_F (UnitNetwork, AStateForAnotherUnitLetsTheUnitInUseGoAndNeverReachesIt)
 {
-    // With a rescan in between, the search must still wait for the saved unit: the unit let
-    // go is not taken back for it.
-    for (const bool rescan : { false, true })
+    enum class Then
     {
-        SCOPED_TRACE (rescan ? "rescan after the restore" : "no rescan");
+        nothing,
+        rescan,
+        savedUnitNamesItsDataPortLate
+    };
+
+    struct Case
+    {
+        const char* what;
+        Then then;
+    };
+
+    // With a rescan in between, the search must still wait for the saved unit: the unit let go
+    // is not taken back for it. Found first without a data port, the saved unit still gets the
+    // restored values, and none of its own are taken over meanwhile, though the unit let go
+    // streamed to the very port the saved one streams to.
+    const Case cases[] = {
+        { "no rescan", Then::nothing },
+        { "rescan after the restore", Then::rescan },
+        { "the saved unit naming its data port late", Then::savedUnitNamesItsDataPortLate },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.what);
         instances.clear();
         unitA->powerOff();
         unitB->clearObservations();
@@ -85,7 +106,7 @@ TEST_F (UnitNetwork, AStateForAnotherUnitLetsTheUnitInUseGoAndNeverReachesIt)
         ASSERT_TRUE (TestSupport::pumpUntil ([&] { return instance.deviceIp().isEmpty() && ! instance.connected(); }));
         EXPECT_EQ (instance.value ("1"), 61.0f);
 
-        if (rescan)
+        if (c.then == Then::rescan)
         {
             instance.processor->rescanDevices();
             EXPECT_EQ (instance.processor->getHeldSerial(), juce::String (serialA));
@@ -94,11 +115,29 @@ TEST_F (UnitNetwork, AStateForAnotherUnitLetsTheUnitInUseGoAndNeverReachesIt)
             ASSERT_TRUE (TestSupport::pumpUntil ([&] { return instance.arbitration().isNotEmpty(); }, connectTimeoutMs));
         }
 
+        const auto portLate = c.then == Then::savedUnitNamesItsDataPortLate;
+
+        if (portLate)
+            unitA->setCustomAnswer ("/info", "HTTP/1.1 200 OK\r\nConnection: close\r\n\r\n{\"port\": 0, \"name\": \"OVL\"}");
+
         unitA->powerOn();
+
+        if (portLate)
+        {
+            ASSERT_TRUE (TestSupport::pumpUntil ([&] { return instance.deviceIp() == juce::String (addressA); }, connectTimeoutMs));
+            EXPECT_FALSE (instance.connected());
+            EXPECT_EQ ((int) instance.tree()[ids::DEVICE_PORT], 0) << "no data port of the unit let go";
+            EXPECT_FALSE ((bool) instance.tree()[ids::PLUGIN_INIT]) << "the unit's values are not taken over";
+            TestSupport::pumpFor (500);
+            EXPECT_EQ (instance.value ("1"), 61.0f);
+            unitA->clearCustomAnswer ("/info");
+        }
+
         ASSERT_TRUE (instance.waitUntilAppliedTo (addressA));
         ASSERT_TRUE (waitForKnobRequests (*unitA, 1, 5000));
         EXPECT_EQ (knobBatches (*unitA).front().size(), 8u);
         EXPECT_EQ (unitB->requestCount ("/knob"), 0) << "the values of A never went to B";
+        EXPECT_EQ (instance.value ("1"), 61.0f);
     }
 }
 

@@ -62,4 +62,8 @@ bool VethPair::addAddress(const std::string& end, const std::string& cidr) {
     return ready_ && runCommand("ip addr add " + cidr + " dev " + end);
 }
 
+bool VethPair::removeAddress(const std::string& end, const std::string& cidr) {
+    return ready_ && runCommand("ip addr del " + cidr + " dev " + end);
+}
+
 }  // namespace simtest

@@ -15,6 +15,7 @@ public:
 
     bool ready() const { return ready_; }
     bool addAddress(const std::string& end, const std::string& cidr);
+    bool removeAddress(const std::string& end, const std::string& cidr);
 
 private:
     std::string first_;

@@ -1,6 +1,7 @@
 #include "support/PluginExpectations.h"
 #include "hosting/desktop/KnobGestures.h"
 #include "hosting/desktop/PluginOnScreen.h"
+#include "hosting/desktop/PresetFolder.h"
 #include "hosting/desktop/StandaloneOnScreen.h"
 #include "hosting/desktop/UnitOnLan.h"
 
@@ -16,13 +17,6 @@ namespace
 {
 constexpr int dialogDeadlineMs = 30000, typingDeadlineMs = 5000, loadDeadlineMs = 3000, savingDeadlineMs = 10000;
 constexpr const char* saveDialogTitle = "Please enter the name of the preset to save";
-
-juce::File presetFolder()
-{
-    // The test's own documents folder, which the program and the plug-ins started from here share.
-    return juce::File (juce::SystemStats::getEnvironmentVariable ("XDG_DOCUMENTS_DIR", {}))
-        .getChildFile (presetFolderBelowDocuments);
-}
 
 juce::String presetsOnDisk()
 {

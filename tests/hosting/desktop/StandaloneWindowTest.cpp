@@ -1,9 +1,13 @@
 #include "demo/WindowReader.h"
 #include "hosting/desktop/KnobGestures.h"
+#include "hosting/desktop/PresetFolder.h"
 #include "hosting/desktop/StandaloneOnScreen.h"
 #include "hosting/desktop/UnitOnLan.h"
 
 #include <gtest/gtest.h>
+
+#include <chrono>
+#include <map>
 
 namespace HostedTests
 {
@@ -43,11 +47,134 @@ protected:
                    : Picture {};
     }
 
+    /** Two presets on disk, a before b in the strip's order, that differ in every knob but
+        Bypass; the strip's next arrow steps from one to the other. */
+    using Values = std::map<int, double>;
+    const Values presetA { { 0, 0 }, { 1, 40 }, { 2, 50 }, { 3, 60 }, { 4, 70 }, { 5, 80 }, { 6, 90 }, { 7, 100 } };
+    const Values presetB { { 0, 0 }, { 1, 140 }, { 2, 150 }, { 3, 160 }, { 4, 170 }, { 5, 180 }, { 6, 190 }, { 7, 200 } };
+
+    void writeBothPresets()
+    {
+        ASSERT_TRUE (writePreset ("a", presetA) && writePreset ("b", presetB));
+    }
+
+    void clickNextPreset()
+    {
+        program.raise();
+        desktop.click (editor->at (EditorLayout::nextPresetButton));
+    }
+
+    /** Every knob of the window stands on the preset's value. */
+    bool windowShows (const Values& preset) const
+    {
+        const auto shown = DemoCamera::EditorPixels::of (*editor);
+
+        for (const auto& [id, value] : preset)
+            if (const auto* knob = reader.knobFor (juce::String (id)))
+                if (reader.frameShownBy (shown, *knob) != reader.frameFor ((float) value))
+                    return false;
+
+        return true;
+    }
+
+    bool unitHolds (const Values& preset) const
+    {
+        for (const auto& [id, value] : preset)
+            if (lan.knob (id) != value)
+                return false;
+
+        return true;
+    }
+
+    /** The one request that carries a preset's knobs, Bypass aside as both presets share it. */
+    static std::vector<sim::KnobPair> requestFor (const Values& preset)
+    {
+        std::vector<sim::KnobPair> pairs;
+
+        for (const auto& [id, value] : preset)
+            if (id != 0)
+                pairs.push_back ({ id, value });
+
+        return pairs;
+    }
+
+    std::vector<std::vector<sim::KnobPair>> requestsTheUnitGot() const
+    {
+        std::vector<std::vector<sim::KnobPair>> requests;
+
+        for (const auto& request : lan.unit.knobRequests())
+            requests.push_back (request.pairs);
+
+        return requests;
+    }
+
+    /** Loads a with the strip's arrow while the unit is there: it reaches the unit as one request. */
+    void loadAWhileTheUnitIsThere()
+    {
+        lan.unit.clearObservations();
+        clickNextPreset();
+        ASSERT_TRUE (waitUntil ([&] { return ! requestsTheUnitGot().empty() && unitHolds (presetA); }, idle, followDeadlineMs))
+            << "a never reached the unit";
+        ASSERT_EQ (requestsTheUnitGot(), std::vector<std::vector<sim::KnobPair>> { requestFor (presetA) });
+        ASSERT_TRUE (waitUntil ([&] { return windowShows (presetA); }, idle, followDeadlineMs));
+    }
+
+    /** Loads b with the strip's arrow while the unit cannot hear it; the window shows b. */
+    void loadBWhileTheUnitIsAway()
+    {
+        clickNextPreset();
+        ASSERT_TRUE (waitUntil ([&] { return windowShows (presetB); }, idle, followDeadlineMs)) << "the window did not load b";
+    }
+
+    /** Closes a message the window shows, with its OK button as a user does: it stays on top of
+        the window's middle until then. False when it would not close. */
+    bool closeMessage (Desktop::WindowId box)
+    {
+        const auto shown = [&] { return desktop.areaOf (box).has_value(); };
+
+        for (int click = 0; click < 5 && shown(); ++click)
+        {
+            if (const auto area = desktop.areaOf (box))
+                desktop.click ({ area->x + area->width / 2, area->y + area->height - 32 });
+
+            waitUntil ([&] { return ! shown(); }, idle, 2000);
+        }
+
+        return ! shown();
+    }
+
+    /** The message that the unit's stream stopped, which the window shows at once. */
+    void dismissConnectionLost()
+    {
+        std::optional<Desktop::WindowId> box;
+        ASSERT_TRUE (waitUntil ([&] { return (box = desktop.findShownWindow (connectionLost)).has_value(); }, idle, followDeadlineMs))
+            << "no message that the stream stopped";
+        ASSERT_TRUE (closeMessage (*box)) << "the message would not close";
+    }
+
+    /** Whatever the window says while it searches: that the stream stopped, or that the unit it
+        holds is not on the network. */
+    void dismissMessagesOfTheSearch()
+    {
+        for (const auto* title : { connectionLost, deviceUnavailable })
+            if (const auto box = desktop.findShownWindow (title))
+                closeMessage (*box);
+    }
+
+    static constexpr const char* connectionLost = "Connection lost";
+    static constexpr const char* deviceUnavailable = "Device unavailable";
+
+    static void idleFor (std::chrono::steady_clock::time_point until)
+    {
+        waitUntil ([&] { return std::chrono::steady_clock::now() >= until; }, idle, 60000);
+    }
+
     UnitOnLan lan;
     const Desktop desktop;
     StandaloneOnScreen program { desktop };
     std::optional<EditorOnScreen> editor;
     Picture mixAtRest;
+    const DemoCamera::WindowReader reader;
 };
 
 TEST_F (StandaloneWindow, FindsTheUnitAndFollowsItsKnobsBothWays)
@@ -58,7 +185,6 @@ TEST_F (StandaloneWindow, FindsTheUnitAndFollowsItsKnobsBothWays)
     ASSERT_FALSE (turnedUp.empty()) << "the window did not follow the unit's knob";
 
     // The demo's camera reads the same off the window as the unit holds.
-    const DemoCamera::WindowReader reader;
     const auto shown = DemoCamera::EditorPixels::of (*editor);
     EXPECT_EQ (reader.frameShownBy (shown, *reader.knobFor (juce::String (UnitOnLan::mixKnob))), reader.frameFor (200.0f));
     EXPECT_TRUE (reader.namesAddress (shown, UnitOnLan::address));
@@ -89,6 +215,76 @@ TEST_F (StandaloneWindow, SurvivesAHostileDatagramFromItsUnitAndFollowsItsKnobsA
     ASSERT_TRUE (lan.unit.sendRawDatagram (hostile));
 
     EXPECT_FALSE (mixFollowsTheUnit (0.0, turnedUp).empty()) << "the window no longer follows the unit: " << program.describeEnd();
+    EXPECT_TRUE (program.quitCleanly()) << program.describeEnd();
+}
+
+TEST_F (StandaloneWindow, APresetLoadedWhileTheUnitIsOffTheLanReachesItInOneRequestOnceItIsBack)
+{
+    writeBothPresets();
+
+    // Each time longer than the heartbeat's time, so the window says the stream stopped; and each
+    // time back before the program's check whether the unit still takes connections gives up, so
+    // the program never counts it lost.
+    for (const int seconds : { 4, 6 })
+    {
+        SCOPED_TRACE (std::to_string (seconds) + " s off the LAN");
+        loadAWhileTheUnitIsThere();
+
+        const auto away = std::chrono::steady_clock::now();
+        lan.leaveTheLan();
+        lan.unit.clearObservations();
+        loadBWhileTheUnitIsAway();
+        idleFor (away + std::chrono::seconds (seconds));
+        EXPECT_TRUE (requestsTheUnitGot().empty()) << "nothing reaches a unit off the LAN";
+        lan.comeBackOnTheLan();
+        dismissConnectionLost();
+
+        EXPECT_TRUE (waitUntil ([&] { return unitHolds (presetB); }, idle, UnitOnLan::connectDeadlineMs))
+            << "the unit stayed on a while the window shows b";
+        EXPECT_EQ (requestsTheUnitGot(), std::vector<std::vector<sim::KnobPair>> { requestFor (presetB) });
+        EXPECT_TRUE (windowShows (presetB)) << "the screen: " << keepScreenForDiagnosis (desktop, "back-on-the-lan");
+    }
+
+    EXPECT_TRUE (program.quitCleanly()) << program.describeEnd();
+}
+
+TEST_F (StandaloneWindow, AfterAPowerCycleTheWindowTakesTheUnitsValuesOverAndSendsNothing)
+{
+    writeBothPresets();
+    loadAWhileTheUnitIsThere();
+
+    // Switched off, the unit refuses every connection: the program counts it lost, searches, and
+    // says so once its search has not found the unit it holds.
+    lan.unit.powerOff();
+    lan.unit.clearObservations();
+    loadBWhileTheUnitIsAway();
+    std::optional<Desktop::WindowId> unavailable;
+    ASSERT_TRUE (waitUntil ([&]
+                            {
+                                if (const auto lost = desktop.findShownWindow (connectionLost))
+                                    closeMessage (*lost);
+
+                                return (unavailable = desktop.findShownWindow (deviceUnavailable)).has_value();
+                            },
+                            idle, UnitOnLan::connectDeadlineMs))
+        << "the program never said the unit was gone; the screen: " << keepScreenForDiagnosis (desktop, "switched-off");
+    ASSERT_TRUE (closeMessage (*unavailable));
+
+    // Found again, the unit's own values are taken over, as after any new connection; b, which
+    // never reached it, is not sent after all.
+    lan.unit.powerOn();
+    EXPECT_TRUE (waitUntil ([&]
+                            {
+                                dismissMessagesOfTheSearch();
+                                return windowShows (presetA);
+                            },
+                            idle, UnitOnLan::connectDeadlineMs))
+        << "the window did not take the unit's values over";
+    idleFor (std::chrono::steady_clock::now() + std::chrono::seconds (1));
+    EXPECT_TRUE (windowShows (presetA));
+    EXPECT_TRUE (unitHolds (presetA));
+    EXPECT_TRUE (requestsTheUnitGot().empty());
+
     EXPECT_TRUE (program.quitCleanly()) << program.describeEnd();
 }
 } // namespace

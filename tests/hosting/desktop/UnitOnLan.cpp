@@ -32,6 +32,18 @@ UnitOnLan::UnitOnLan() : unit (unitConfig())
     unit.start();
 }
 
+void UnitOnLan::leaveTheLan()
+{
+    if (! lan.removeAddress ("lan1", std::string (address) + "/24"))
+        throw std::runtime_error ("the unit's address cannot leave the test's LAN");
+}
+
+void UnitOnLan::comeBackOnTheLan()
+{
+    if (! lan.addAddress ("lan1", std::string (address) + "/24"))
+        throw std::runtime_error ("the unit's address cannot come back on the test's LAN");
+}
+
 double UnitOnLan::knob (int id) const
 {
     const auto panel = unit.knobs();

@@ -21,6 +21,11 @@ public:
     /** True once the unit was asked to set this knob to exactly this value. */
     bool wasAsked (int id, double value) const;
 
+    /** The unit's address leaves the LAN, as when its cable is pulled: nothing comes from it, and
+        a connection to it is never answered, neither taken nor refused, until it is back. */
+    void leaveTheLan();
+    void comeBackOnTheLan();
+
     static constexpr int mixKnob = 6;
     /** How long a program or plug-in started here may take to find the unit and show its state. */
     static constexpr int connectDeadlineMs = 30000;

@@ -1,0 +1,91 @@
+#include "processor/ConnectionScenarioSupport.h"
+
+#include <functional>
+#include <map>
+
+// Values set while the unit could not be reached: they go to that unit once it is heard again,
+// to no other, and never in place of what replaced them meanwhile.
+
+namespace
+{
+using namespace Scenario;
+
+TEST_F (UnitNetwork, ValuesThatDidNotReachTheUnitGoAgainOnlyToItAndOnlyWhereNothingReplacedThem)
+{
+    auto& instance = connectOneInstanceToA();
+    const auto overriddenAtTheUnit = [&] (int knob)
+    {
+        return (bool) instance.tree().getChildWithProperty ("id", juce::String (knob)).getChildWithName (ids::MANUAL_OVERRIDE)[ids::MANUAL_OVERRIDE];
+    };
+
+    // Its web server goes away for a moment while its stream goes on, so the connection is never
+    // counted lost; the values set meanwhile are refused. Then it is back, or another unit is.
+    const auto back = [this] { unitA->setHttpMode (sim::HttpMode::Normal); };
+
+    struct Case
+    {
+        const char* what;
+        std::function<void()> meanwhile, afterwards;
+        std::vector<int> sentAgain;
+    };
+
+    const Case cases[] = {
+        { "the unit back", [] {}, back, { 2, 4 } },
+        { "a knob turned at the unit meanwhile",
+          [&]
+          {
+              unitA->overrideKnob (4, 7.0);
+              ASSERT_TRUE (TestSupport::pumpUntil ([&] { return instance.value ("4") == 7.0f; }));
+          },
+          back, { 2 } },
+        // Switched off, and another unit takes its address before its stream is missed.
+        { "another unit at its address",
+          [this]
+          {
+              unitA->powerOff();
+              unitB->moveTo (addressA);
+          },
+          [] {}, {} },
+    };
+
+    float value = 100.0f;
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.what);
+        unitA->clearObservations();
+        unitB->clearObservations();
+
+        unitA->setHttpMode (sim::HttpMode::Refuse);
+        const std::map<int, float> set { { 2, ++value }, { 4, ++value } };
+
+        for (const auto& [knob, knobValue] : set)
+            instance.setValue (std::to_string (knob).c_str(), knobValue);
+
+        TestSupport::pumpFor (300);
+        c.meanwhile();
+        c.afterwards();
+
+        std::vector<std::vector<sim::KnobPair>> expected;
+
+        for (const auto knob : c.sentAgain)
+        {
+            if (expected.empty())
+                expected.emplace_back();
+
+            expected.back().push_back ({ knob, set.at (knob) });
+        }
+
+        if (! expected.empty())
+            ASSERT_TRUE (waitForKnobRequests (*unitA, 1));
+
+        TestSupport::pumpFor (1500);
+        EXPECT_EQ (knobBatches (*unitA), expected);
+        EXPECT_EQ (unitB->requestCount ("/knob"), 0);
+        EXPECT_TRUE (instance.connected());
+
+        unitA->releaseOverride (4);
+        ASSERT_TRUE (TestSupport::pumpUntil ([&] { return ! overriddenAtTheUnit (4); }));
+    }
+}
+} // namespace
