@@ -19,7 +19,8 @@ namespace
 constexpr int maxRoundsPerDispatch = 64;
 
 // How long a host may leave a request for main-thread time unanswered before the next
-// instance's host is asked: a busy host answers late, a host that ignores requests never does.
+// instance's host is asked, and how long hosts' timers may stay silent before hosts are asked at
+// all: a busy host answers late, a host that ignores requests or ended its timers never does.
 constexpr auto patience = std::chrono::milliseconds (500);
 } // namespace
 
@@ -53,6 +54,10 @@ ModuleMessageLoop::~ModuleMessageLoop()
 void ModuleMessageLoop::join (const Member& member)
 {
     jassert (isMessageThread());
+
+    // A new timer gets its time to fire before it counts as silent.
+    if (member.timerDriven)
+        timerFired();
 
     {
         const std::lock_guard<std::mutex> sl (lock);
@@ -92,6 +97,12 @@ void ModuleMessageLoop::answered (const Member& member)
     lastToAnswer = &member;
 }
 
+void ModuleMessageLoop::timerFired()
+{
+    if (isMessageThread())
+        lastTimerFired.store (Clock::now().time_since_epoch().count());
+}
+
 void ModuleMessageLoop::dispatchPending()
 {
     // The framework's loop step must never run on two threads, nor inside itself.
@@ -108,7 +119,13 @@ void ModuleMessageLoop::dispatchPending()
 bool ModuleMessageLoop::needsRequests() const
 {
     return ! members.empty()
-           && std::none_of (members.begin(), members.end(), [] (const Member* member) { return member->timerDriven; });
+           && (timersAreSilent()
+               || std::none_of (members.begin(), members.end(), [] (const Member* member) { return member->timerDriven; }));
+}
+
+bool ModuleMessageLoop::timersAreSilent() const
+{
+    return Clock::now() - Clock::time_point (Clock::duration (lastTimerFired.load())) >= patience;
 }
 
 const ModuleMessageLoop::Member* ModuleMessageLoop::nextToAsk() const
@@ -130,7 +147,12 @@ void ModuleMessageLoop::askForMainThreadTime()
     {
         if (! needsRequests())
         {
-            membersChanged.wait (sl);
+            // Timers that fire now may fall silent later.
+            if (members.empty())
+                membersChanged.wait (sl);
+            else
+                membersChanged.wait_for (sl, patience);
+
             continue;
         }
 

@@ -2,6 +2,7 @@
 
 #include <clap/host.h>
 
+#include <atomic>
 #include <chrono>
 #include <condition_variable>
 #include <cstdint>
@@ -21,12 +22,13 @@ namespace ClapLayer
 
     Only that thread dispatches, and never inside its own dispatch (a host may turn its loop
     inside a plug-in's call). It dispatches from the timer of every instance whose host offers
-    timer support. While no such instance lives, a thread of the module asks the host of one
-    instance at a time for main-thread time (request_callback, which any thread may call), at the
-    timer's pace, and the dispatch runs in that instance's on_main_thread. That thread never
-    touches the queue. A host that leaves the request unanswered for a while is passed over for
-    the next; with no host that answers, nothing runs the loop, and instances answer what needs
-    no loop (their parameters and their state) all the same.
+    timer support. While no such instance lives, or while their timers have all gone silent (a
+    host may end them itself), a thread of the module asks the host of one instance at a time for
+    main-thread time (request_callback, which any thread may call), at the timer's pace, and the
+    dispatch runs in that instance's on_main_thread. That thread never touches the queue. A host
+    that leaves the request unanswered for a while is passed over for the next; with no host that
+    answers, nothing runs the loop, and instances answer what needs no loop (their parameters and
+    their state) all the same.
 
     Made and destroyed on the message thread, by the instances that share it.
 */
@@ -59,6 +61,9 @@ public:
     /** The member's host gave the main-thread time the loop asked it for. */
     void answered (const Member& member);
 
+    /** A host's timer fired: while they fire, no host is asked for main-thread time. */
+    void timerFired();
+
     /** Dispatches what is pending now, a bounded number of rounds; nothing off the message thread
         or inside a dispatch. */
     void dispatchPending();
@@ -72,6 +77,7 @@ private:
 
     void askForMainThreadTime();
     bool needsRequests() const;
+    bool timersAreSilent() const;
     const Member* nextToAsk() const;
 
     const std::thread::id messageThread = std::this_thread::get_id();
@@ -86,6 +92,9 @@ private:
     const Member* lastToAnswer = nullptr;
     Clock::time_point askedAt;
     bool stopping = false;
+
+    // Written on the message thread, read by the thread that asks.
+    std::atomic<Clock::rep> lastTimerFired { Clock::now().time_since_epoch().count() };
 
     std::thread requester;
 };

@@ -113,6 +113,9 @@ public:
     /** The plug-in's init, for a host built with Start::created. */
     bool init();
 
+    /** The host ends the plug-in's timers itself, without being asked. */
+    void dropTimers() { timers.clear(); }
+
     bool activate (double sampleRate, uint32_t maxFrames);
 
     /** One process call; the input buffer may be null. Events the plug-in sends are returned. */
