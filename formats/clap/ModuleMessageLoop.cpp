@@ -70,8 +70,12 @@ void ModuleMessageLoop::join (const Member& member)
 void ModuleMessageLoop::leave (const Member& member)
 {
     {
-        // Waits for a request the thread is making of this member's host: none comes later.
-        const std::lock_guard<std::mutex> sl (lock);
+        // Waits for a request the thread is making of this member's host: none comes later. A
+        // host that takes a lock of its own in request_callback and holds it while it destroys
+        // the very instance being asked would wait here for ever; calling it after destroy would
+        // be no better.
+        std::unique_lock<std::mutex> sl (lock);
+        requestEnded.wait (sl, [&] { return beingAsked != &member; });
         members.erase (std::remove (members.begin(), members.end(), &member), members.end());
 
         if (asked == &member)
@@ -161,13 +165,24 @@ void ModuleMessageLoop::askForMainThreadTime()
         {
             asked = nextToAsk();
             askedAt = Clock::now();
-
-            // Any thread may ask; held under the lock, so the member cannot leave meanwhile.
-            if (asked->host.request_callback != nullptr)
-                asked->host.request_callback (&asked->host);
+            ask (sl, *asked);
         }
 
         membersChanged.wait_for (sl, std::chrono::milliseconds (periodMs));
     }
+}
+
+void ModuleMessageLoop::ask (std::unique_lock<std::mutex>& heldLock, const Member& member)
+{
+    // Any thread may ask. The member cannot leave meanwhile: leave waits for this request.
+    beingAsked = &member;
+    heldLock.unlock();
+
+    if (member.host.request_callback != nullptr)
+        member.host.request_callback (&member.host);
+
+    heldLock.lock();
+    beingAsked = nullptr;
+    requestEnded.notify_all();
 }
 } // namespace ClapLayer

@@ -25,10 +25,11 @@ namespace ClapLayer
     timer support. While no such instance lives, or while their timers have all gone silent (a
     host may end them itself), a thread of the module asks the host of one instance at a time for
     main-thread time (request_callback, which any thread may call), at the timer's pace, and the
-    dispatch runs in that instance's on_main_thread. That thread never touches the queue. A host
-    that leaves the request unanswered for a while is passed over for the next; with no host that
-    answers, nothing runs the loop, and instances answer what needs no loop (their parameters and
-    their state) all the same.
+    dispatch runs in that instance's on_main_thread. That thread never touches the queue, and
+    holds no lock of the module's while it is inside the host: some hosts take a lock of their own
+    there that they also hold while they call instances. A host that leaves the request unanswered
+    for a while is passed over for the next; with no host that answers, nothing runs the loop, and
+    instances answer what needs no loop (their parameters and their state) all the same.
 
     Made and destroyed on the message thread, by the instances that share it.
 */
@@ -76,6 +77,7 @@ private:
     using Clock = std::chrono::steady_clock;
 
     void askForMainThreadTime();
+    void ask (std::unique_lock<std::mutex>& heldLock, const Member& member);
     bool needsRequests() const;
     bool timersAreSilent() const;
     const Member* nextToAsk() const;
@@ -86,8 +88,11 @@ private:
     bool dispatching = false;
 
     std::mutex lock;
-    std::condition_variable membersChanged;
+    std::condition_variable membersChanged, requestEnded;
     std::vector<const Member*> members;
+
+    // The member whose host the asking thread is inside now, without the lock.
+    const Member* beingAsked = nullptr;
     const Member* asked = nullptr;
     const Member* lastToAnswer = nullptr;
     Clock::time_point askedAt;
