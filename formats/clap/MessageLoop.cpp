@@ -38,6 +38,7 @@ bool MessageLoop::onTimer (clap_id firedTimerId)
     if (hostTimer == nullptr || firedTimerId != timerId)
         return false;
 
+    moduleLoop->timerFired();
     moduleLoop->dispatchPending();
     return true;
 }

@@ -19,7 +19,8 @@ namespace
 constexpr int maxRoundsPerDispatch = 64;
 
 // How long a host may leave a request for main-thread time unanswered before the next
-// instance's host is asked: a busy host answers late, a host that ignores requests never does.
+// instance's host is asked, and how long hosts' timers may stay silent before hosts are asked at
+// all: a busy host answers late, a host that ignores requests or ended its timers never does.
 constexpr auto patience = std::chrono::milliseconds (500);
 } // namespace
 
@@ -54,6 +55,10 @@ void ModuleMessageLoop::join (const Member& member)
 {
     jassert (isMessageThread());
 
+    // A new timer gets its time to fire before it counts as silent.
+    if (member.timerDriven)
+        timerFired();
+
     {
         const std::lock_guard<std::mutex> sl (lock);
         members.push_back (&member);
@@ -65,8 +70,12 @@ void ModuleMessageLoop::join (const Member& member)
 void ModuleMessageLoop::leave (const Member& member)
 {
     {
-        // Waits for a request the thread is making of this member's host: none comes later.
-        const std::lock_guard<std::mutex> sl (lock);
+        // Waits for a request the thread is making of this member's host: none comes later. A
+        // host that takes a lock of its own in request_callback and holds it while it destroys
+        // the very instance being asked would wait here for ever; calling it after destroy would
+        // be no better.
+        std::unique_lock<std::mutex> sl (lock);
+        requestEnded.wait (sl, [&] { return beingAsked != &member; });
         members.erase (std::remove (members.begin(), members.end(), &member), members.end());
 
         if (asked == &member)
@@ -92,6 +101,12 @@ void ModuleMessageLoop::answered (const Member& member)
     lastToAnswer = &member;
 }
 
+void ModuleMessageLoop::timerFired()
+{
+    if (isMessageThread())
+        lastTimerFired.store (Clock::now().time_since_epoch().count());
+}
+
 void ModuleMessageLoop::dispatchPending()
 {
     // The framework's loop step must never run on two threads, nor inside itself.
@@ -108,7 +123,13 @@ void ModuleMessageLoop::dispatchPending()
 bool ModuleMessageLoop::needsRequests() const
 {
     return ! members.empty()
-           && std::none_of (members.begin(), members.end(), [] (const Member* member) { return member->timerDriven; });
+           && (timersAreSilent()
+               || std::none_of (members.begin(), members.end(), [] (const Member* member) { return member->timerDriven; }));
+}
+
+bool ModuleMessageLoop::timersAreSilent() const
+{
+    return Clock::now() - Clock::time_point (Clock::duration (lastTimerFired.load())) >= patience;
 }
 
 const ModuleMessageLoop::Member* ModuleMessageLoop::nextToAsk() const
@@ -130,7 +151,12 @@ void ModuleMessageLoop::askForMainThreadTime()
     {
         if (! needsRequests())
         {
-            membersChanged.wait (sl);
+            // Timers that fire now may fall silent later.
+            if (members.empty())
+                membersChanged.wait (sl);
+            else
+                membersChanged.wait_for (sl, patience);
+
             continue;
         }
 
@@ -139,13 +165,24 @@ void ModuleMessageLoop::askForMainThreadTime()
         {
             asked = nextToAsk();
             askedAt = Clock::now();
-
-            // Any thread may ask; held under the lock, so the member cannot leave meanwhile.
-            if (asked->host.request_callback != nullptr)
-                asked->host.request_callback (&asked->host);
+            ask (sl, *asked);
         }
 
         membersChanged.wait_for (sl, std::chrono::milliseconds (periodMs));
     }
+}
+
+void ModuleMessageLoop::ask (std::unique_lock<std::mutex>& heldLock, const Member& member)
+{
+    // Any thread may ask. The member cannot leave meanwhile: leave waits for this request.
+    beingAsked = &member;
+    heldLock.unlock();
+
+    if (member.host.request_callback != nullptr)
+        member.host.request_callback (&member.host);
+
+    heldLock.lock();
+    beingAsked = nullptr;
+    requestEnded.notify_all();
 }
 } // namespace ClapLayer

@@ -13,6 +13,9 @@ namespace
 // Small on purpose: the plug-in has to cope with streams that move a few bytes per call.
 constexpr std::size_t streamChunk = 7;
 
+// Far longer than the host holds its lock for any call into the plug-in.
+constexpr auto requestLockPatience = std::chrono::seconds (2);
+
 struct EventList
 {
     std::vector<const clap_event_header_t*> in;
@@ -166,6 +169,24 @@ ClapHost::ClapHost (const clap_plugin_entry_t& entryToUse, const std::string& mo
         // Any thread may ask; the answer comes on the main thread, at the main loop's next turn.
         auto& self = of (h);
         ++self.callbackRequestCount;
+
+        if (auto* hostLock = self.requestLock.load())
+        {
+            const auto givenUpAt = std::chrono::steady_clock::now() + requestLockPatience;
+
+            while (! hostLock->try_lock())
+            {
+                if (std::chrono::steady_clock::now() >= givenUpAt)
+                {
+                    ++self.heldUpRequests;
+                    return;
+                }
+
+                std::this_thread::sleep_for (std::chrono::milliseconds (1));
+            }
+
+            hostLock->unlock();
+        }
 
         if (self.offers.servesCallbacks)
             self.callbackRequested = true;

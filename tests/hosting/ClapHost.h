@@ -15,6 +15,7 @@
 #include <functional>
 #include <map>
 #include <memory>
+#include <mutex>
 #include <stdexcept>
 #include <string>
 #include <thread>
@@ -113,6 +114,16 @@ public:
     /** The plug-in's init, for a host built with Start::created. */
     bool init();
 
+    /** The host ends the plug-in's timers itself, without being asked. */
+    void dropTimers() { timers.clear(); }
+
+    /** A lock of the host's own that its request_callback takes, as some hosts' do; the test
+        may hold it while it calls the plug-in, as those hosts do. A request that waited for the
+        lock longer than any call of the host's takes counts as held up: with a plain lock, the
+        host would hang there. */
+    void takeInRequests (std::mutex& hostLock) noexcept { requestLock = &hostLock; }
+    int requestsHeldUp() const noexcept { return heldUpRequests.load(); }
+
     bool activate (double sampleRate, uint32_t maxFrames);
 
     /** One process call; the input buffer may be null. Events the plug-in sends are returned. */
@@ -141,6 +152,7 @@ public:
 
     std::size_t registeredTimers() const noexcept { return timers.size(); }
     int callbackRequests() const noexcept { return callbackRequestCount.load(); }
+    bool isCallbackPending() const noexcept { return callbackRequested.load(); }
     int flushRequests() const noexcept { return flushRequestCount.load(); }
     const std::vector<uint32_t>& rescans() const noexcept { return rescanFlags; }
     const std::vector<std::pair<uint32_t, uint32_t>>& resizeRequests() const noexcept { return requestedSizes; }
@@ -171,6 +183,8 @@ private:
     std::atomic<int> flushRequestCount { 0 };
     std::atomic<int> callbackRequestCount { 0 };
     std::atomic<bool> callbackRequested { false };
+    std::atomic<std::mutex*> requestLock { nullptr };
+    std::atomic<int> heldUpRequests { 0 };
     std::vector<uint32_t> rescanFlags;
     std::vector<std::pair<uint32_t, uint32_t>> requestedSizes;
     int64_t steadyTime = 0;

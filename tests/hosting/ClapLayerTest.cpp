@@ -77,39 +77,40 @@ TEST (ClapLayer, HostBypassReachesTheBypassedAudioCallAndEndsAgain)
     EXPECT_FALSE (processor.isHostReleased());
 }
 
+/** Whether work posted to the framework's message thread runs on this thread while the hosts'
+    main loops turn here, one after another, as one program's do. */
+bool postedWorkRunsHere (std::initializer_list<ClapHost*> hosts)
+{
+    struct Record
+    {
+        std::thread::id thread;
+        std::atomic<bool> ran { false };
+    };
+
+    const auto record = std::make_shared<Record>();
+    juce::MessageManager::callAsync ([record]
+    {
+        record->thread = std::this_thread::get_id();
+        record->ran = true;
+    });
+
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds (5);
+
+    while (! record->ran && std::chrono::steady_clock::now() < deadline)
+    {
+        for (auto* host : hosts)
+            host->turnMainLoop();
+
+        std::this_thread::sleep_for (std::chrono::milliseconds (5));
+    }
+
+    return record->ran && record->thread == std::this_thread::get_id();
+}
+
 // Hosts in one program share its main thread; whatever each offers, and whichever instance came
 // first, the framework's message thread is that thread and the work posted to it runs there.
 TEST (ClapLayer, MessageThreadWorkRunsOnTheHostsMainThreadWhateverEachHostOffers)
 {
-    const auto postedWorkRunsHere = [] (std::initializer_list<ClapHost*> hosts)
-    {
-        struct Record
-        {
-            std::thread::id thread;
-            std::atomic<bool> ran { false };
-        };
-
-        const auto record = std::make_shared<Record>();
-        juce::MessageManager::callAsync ([record]
-        {
-            record->thread = std::this_thread::get_id();
-            record->ran = true;
-        });
-
-        // The hosts' main loops turn one after another, as one program's do.
-        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds (5);
-
-        while (! record->ran && std::chrono::steady_clock::now() < deadline)
-        {
-            for (auto* host : hosts)
-                host->turnMainLoop();
-
-            std::this_thread::sleep_for (std::chrono::milliseconds (5));
-        }
-
-        return record->ran && record->thread == std::this_thread::get_id();
-    };
-
     const auto isMessageThread = [] { return juce::MessageManager::getInstance()->isThisTheMessageThread(); };
 
     ClapHost probe (clap_entry, "in-process", ClapHost::Offers::nothing());
@@ -121,6 +122,10 @@ TEST (ClapLayer, MessageThreadWorkRunsOnTheHostsMainThreadWhateverEachHostOffers
         InProcessClap timed;
         EXPECT_TRUE (isMessageThread());
         EXPECT_TRUE (postedWorkRunsHere ({ &timed.host, &served, &probe })) << "through the timer host";
+
+        // A host may end the plug-in's timer itself, or stop firing it, and still answer callbacks.
+        timed.host.dropTimers();
+        EXPECT_TRUE (postedWorkRunsHere ({ &timed.host, &served, &probe })) << "through callbacks, once the timer went silent";
     }
 
     EXPECT_TRUE (isMessageThread());

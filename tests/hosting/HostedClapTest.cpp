@@ -6,9 +6,12 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <cstdlib>
 #include <cstring>
+#include <functional>
 #include <memory>
+#include <mutex>
 #include <thread>
 
 namespace HostedTests
@@ -356,6 +359,41 @@ TEST (HostedClap, DrivesTheMessageLoopFromHostTimersOrElseHostCallbacks)
     clap.host.process (&input, output, 32);
     EXPECT_EQ (outLeft, left);
     EXPECT_EQ (outRight, right);
+}
+
+// Some hosts take a lock of their own in request_callback and hold that lock while they call the
+// plug-in on their main thread: answering its callbacks, making and destroying other instances.
+// The plug-in's thread that asks for main-thread time must never keep those calls waiting.
+TEST (HostedClap, AsksForMainThreadTimeWithoutHoldingUpAHostThatCallsItUnderItsOwnLock)
+{
+    std::mutex hostLock;
+    LoadedClap served (ClapHost::Offers { false });
+    served.host.takeInRequests (hostLock);
+
+    const auto waitFor = [] (const std::function<bool()>& condition)
+    {
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds (5);
+
+        while (! condition() && std::chrono::steady_clock::now() < deadline)
+            std::this_thread::sleep_for (std::chrono::milliseconds (1));
+
+        return condition();
+    };
+
+    for (int round = 0; round < 3; ++round)
+    {
+        ASSERT_TRUE (waitFor ([&] { return served.host.isCallbackPending(); }));
+
+        const std::lock_guard<std::mutex> held (hostLock);
+        const auto asked = served.host.callbackRequests();
+        served.host.turnMainLoop();
+
+        // Answered, the plug-in asks again, and its request waits for the host's lock.
+        ASSERT_TRUE (waitFor ([&] { return served.host.callbackRequests() > asked; }));
+        LoadedClap other (round % 2 == 0 ? ClapHost::Offers() : ClapHost::Offers { false });
+    }
+
+    EXPECT_EQ (served.host.requestsHeldUp(), 0);
 }
 
 TEST (HostedClap, OffersItsWindowEvenToAHostThatOffersNothing)
