@@ -52,6 +52,32 @@ const std::vector<FrameworkNumber>& numbersReadFrom (FrameworkSettings settings)
     return pluginWindow;
 }
 
+/** The values the framework decodes into a block of bytes (MemoryBlock::fromBase64Encoding):
+    the standalone application's saved processor state. */
+const std::vector<const char*>& blocksReadFrom (FrameworkSettings settings)
+{
+    static const std::vector<const char*> standaloneProgram { "filterState" };
+    static const std::vector<const char*> none;
+    return settings == FrameworkSettings::standaloneProgram ? standaloneProgram : none;
+}
+
+/** The framework makes room for as many bytes as the number before a block's first dot says,
+    read as it reads an int, before it decodes the characters after the dot: a negative number
+    asks for nearly all memory and ends the program, a large one takes what it asks for. Its
+    writer puts there the size of what the characters hold, four characters for every three
+    bytes, so no more is taken. */
+bool isSafeAsABlock (const juce::String& kept)
+{
+    const auto dot = kept.indexOfChar ('.');
+
+    if (dot < 0)
+        return true; // the framework decodes nothing
+
+    const auto size = (juce::int64) kept.substring (0, dot).getIntValue();
+    const auto characters = (juce::int64) kept.length() - dot - 1;
+    return size >= 0 && size * 4 <= characters * 3;
+}
+
 /** What the framework keeps of a stored value: its first child, written on one line, or its
     text. */
 juce::String keptText (const juce::XmlElement& value)
@@ -115,6 +141,10 @@ bool storesOnlySafeValues (const juce::XmlElement& properties, FrameworkSettings
 
         for (const auto& number : numbersReadFrom (settings))
             if (! isSafeAsTheNumber (number, key, kept))
+                return false;
+
+        for (const auto* block : blocksReadFrom (settings))
+            if (key == block && ! isSafeAsABlock (kept))
                 return false;
     }
 

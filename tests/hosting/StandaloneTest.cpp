@@ -243,6 +243,13 @@ TEST (Standalone, ShowsItsWindowAndClosesAtOnceWhateverItsUserFoldersHold)
               return { settingsOf (home) };
           },
           0, nullptr, toldNotRead },
+        { "a saved state whose size the framework would make room for is negative",
+          [&] (const juce::File& home) -> std::vector<std::string>
+          {
+              writeBytes (settingsOf (home), "<PROPERTIES><VALUE name=\"filterState\" val=\"-3.\"/></PROPERTIES>\n");
+              return { settingsOf (home) };
+          },
+          0 },
         { "settings nested without end in a folder that cannot be written",
           [&] (const juce::File& home) -> std::vector<std::string>
           {
