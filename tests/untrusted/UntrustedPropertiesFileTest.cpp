@@ -75,6 +75,11 @@ TEST (UntrustedPropertiesFiles, WhatTheFrameworkCannotReadIsMovedAsideAndKept)
         { "a sample rate the standalone program's audio set-up reads as a number",
           "<PROPERTIES><VALUE name=\"audioSetup\"><DEVICESETUP audioDeviceRate=\"4.8e1234567890\"/></VALUE></PROPERTIES>",
           FrameworkSettings::standaloneProgram },
+        // The framework reads a channel list one digit at a time, shifting all it read before.
+        { "more channels than the framework reads in time",
+          "<PROPERTIES><VALUE name=\"audioSetup\"><DEVICESETUP audioDeviceOutChans=\"" + std::string (8193, '1')
+              + "\"/></VALUE></PROPERTIES>",
+          FrameworkSettings::standaloneProgram },
         // The framework makes room for as many bytes as a saved state's text says it holds, before
         // it reads them: a negative size ends the program at every start.
         { "a saved state of a negative size", "<PROPERTIES><VALUE name=\"filterState\" val=\"-3.\"/></PROPERTIES>",
@@ -117,6 +122,10 @@ TEST (UntrustedPropertiesFiles, WhatTheFrameworkWroteIsKeptWhereItReadsNoNumber)
     juce::XmlElement audioSetup ("DEVICESETUP");
     audioSetup.setAttribute ("audioOutputDeviceName", "Take1e2023121415 <out>");
     audioSetup.setAttribute ("audioDeviceRate", 48000.0);
+    juce::BigInteger channels;
+    channels.setRange (0, 8192, true);
+    audioSetup.setAttribute ("audioDeviceInChans", channels.toString (2));
+    audioSetup.setAttribute ("audioDeviceOutChans", channels.toString (2));
 
     const struct
     {
@@ -130,7 +139,8 @@ TEST (UntrustedPropertiesFiles, WhatTheFrameworkWroteIsKeptWhereItReadsNoNumber)
         { "a state of two bytes", FrameworkSettings::standaloneProgram, "filterState", juce::MemoryBlock ("\xff\xff", 2).toBase64Encoding() },
         { "a state of three bytes", FrameworkSettings::standaloneProgram, "filterState", juce::MemoryBlock ("\xff\xff\xff", 3).toBase64Encoding() },
         { "an empty state", FrameworkSettings::standaloneProgram, "filterState", juce::MemoryBlock().toBase64Encoding() },
-        { "an audio set-up naming a device like a long exponent", FrameworkSettings::standaloneProgram, "audioSetup",
+        { "an audio set-up naming a device like a long exponent, with more channels than any device has",
+          FrameworkSettings::standaloneProgram, "audioSetup",
           audioSetup.toString (juce::XmlElement::TextFormat().singleLine().withoutHeader()) },
         { "a window place", FrameworkSettings::standaloneProgram, "windowX", "-1234567890123" },
         { "a scale", FrameworkSettings::pluginWindow, "scaleFactor", "1.75" },
