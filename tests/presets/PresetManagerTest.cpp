@@ -496,8 +496,9 @@ TEST_F (PresetManagerTest, PresetsInAnotherEncodingKeepTheirValuesThroughEverySa
     const auto utf16 = [] (const char* utf8, bool bigEndian)
     {
         std::string bytes = bigEndian ? "\xfe\xff" : "\xff\xfe";
+        const auto text = juce::String::fromUTF8 (utf8);
 
-        for (auto* unit = juce::String::fromUTF8 (utf8).toUTF16().getAddress(); *unit != 0; ++unit)
+        for (auto* unit = text.toUTF16().getAddress(); *unit != 0; ++unit)
         {
             const auto high = (char) (*unit >> 8), low = (char) (*unit & 0xff);
             bytes += bigEndian ? std::string { high, low } : std::string { low, high };
