@@ -11,9 +11,11 @@ juce::JUCEApplicationBase* juce_CreateApplication();
 
 int main (int argc, char* argv[])
 {
-    // The framework turns HOME into text without looking at its bytes, and expands "~" through
-    // it: from here on it names the program's own home.
+    // The framework turns HOME and a few other variables into text without looking at their
+    // bytes, and expands "~" through HOME: from here on HOME names the program's own home, and
+    // the others are names or gone.
     platform::replaceUnusableHomeVariable();
+    platform::removeVariablesTheFrameworkCannotRead();
 
     juce::JUCEApplicationBase::createInstance = &juce_CreateApplication;
     return juce::JUCEApplicationBase::main (argc, const_cast<const char**> (argv));

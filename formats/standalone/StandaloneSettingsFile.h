@@ -17,6 +17,8 @@ namespace StandaloneProgram
     the file once nothing in it can hurt the framework's readers, or, when what is there can be
     neither read safely nor moved aside, nothing: the program then starts from its defaults,
     says so on standard error, and neither reads nor writes the file. The framework is never
-    given the file's path itself, so it opens nothing else. Message thread. */
+    given the file's path itself, so it opens nothing else. The settings keep no saved state's
+    path longer than any file's, so that what the framework writes is read again. Message
+    thread. */
 [[nodiscard]] std::unique_ptr<juce::PropertiesFile> openSettings();
 } // namespace StandaloneProgram

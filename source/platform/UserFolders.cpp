@@ -119,6 +119,16 @@ void replaceUnusableHomeVariable()
         ::unsetenv ("HOME");
 }
 
+void removeVariablesTheFrameworkCannotRead()
+{
+    for (const auto* variable : { "JUCE_FONT_PATH", "KDE_FULL_SESSION" })
+        if (std::getenv (variable) != nullptr && ! QAW::environmentName (variable).has_value())
+            ::unsetenv (variable);
+
+    if (std::getenv ("XDG_DATA_HOME") != nullptr && absoluteFolderOrInvalid (environment ("XDG_DATA_HOME")) == juce::File())
+        ::unsetenv ("XDG_DATA_HOME");
+}
+
 juce::File localApplicationDataFolder() { return xdgFolder ("XDG_DATA_HOME", ".local/share"); }
 
 juce::File applicationDataFolder() { return xdgFolder ("XDG_CONFIG_HOME", ".config"); }

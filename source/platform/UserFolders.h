@@ -25,6 +25,17 @@ namespace platform
     before any thread: it changes the process's environment. */
 void replaceUnusableHomeVariable();
 
+/** Removes the variables besides HOME that the framework turns into text without looking at
+    their bytes, where their bytes are no name the program can use (see QAW::nameFromBytes): its
+    copy of such text is sized by characters and filled with bytes, and a character spelt with
+    more bytes than it needs writes past its end. XDG_DATA_HOME (where the framework's font list
+    looks for fonts) goes too when it is no absolute path, as the program's own folders ignore it
+    then (see localApplicationDataFolder); JUCE_FONT_PATH (the font list's own folders) and
+    KDE_FULL_SESSION (read by the framework's file dialogs) go only for their bytes. For the
+    standalone program only, before the framework starts and before any thread: it changes the
+    process's environment. */
+void removeVariablesTheFrameworkCannotRead();
+
 /** Per-user data that stays on this machine: $XDG_DATA_HOME, else ~/.local/share. */
 [[nodiscard]] juce::File localApplicationDataFolder();
 

@@ -15,10 +15,11 @@ inline constexpr juce::int64 maximumPresetFileBytes = QAW::maximumSavedXmlBytes;
     return QAW::readWholeFile (file, maximumPresetFileBytes);
 }
 
-/** Bytes of a preset file as text (a leading byte-order mark skipped): UTF-8, or, when they are
-    not, one character per byte, as the network's bytes are read (QAW::textOfUntrustedBytes).
-    Presets from elsewhere may be written in an older single-byte encoding, where a name's
-    accented letter is one byte; the framework's reader kept their values, and so does this.
+/** Bytes of a preset file as text (a leading byte-order mark skipped): UTF-16 behind its
+    byte-order mark, UTF-8, or, when they are not, one character per byte, as the network's bytes
+    are read (QAW::textOfUntrustedBytes). Presets from elsewhere may be written in an older
+    single-byte encoding, where a name's accented letter is one byte, or saved as UTF-16 by
+    another tool; the framework's reader kept their values, and so does this.
     What the program saves of them spells each such character as a reference, and reads back
     the same. */
 [[nodiscard]] juce::String presetText (const char* bytes, size_t size);

@@ -22,4 +22,9 @@ namespace QAW
                                                                               FrameworkSettings settings,
                                                                               const juce::PropertiesFile::Options& options,
                                                                               juce::int64 maximumBytes);
+
+/** Whether the framework may open the file as one of its properties files: the checks of
+    openCheckedPropertiesFile, for a caller that opens it as a properties file of its own kind.
+    False when it must not, said on standard error as there. */
+[[nodiscard]] bool mayOpenPropertiesFile (const juce::File& file, FrameworkSettings settings, juce::int64 maximumBytes);
 } // namespace QAW

@@ -1,5 +1,7 @@
 #include "untrusted/JsonReader.h"
 
+#include "untrusted/UntrustedText.h"
+
 #include <cstring>
 
 namespace QAW
@@ -253,7 +255,8 @@ private:
 
     /** At a digit (after the sign and the space after it, for a negative number). A number with
         a fraction or an exponent is read by the framework's number reader, as its JSON reader
-        does; an integer becomes an int, or an int64 when its magnitude needs more than 31 bits. */
+        does, unless its exponent overflows that reader; an integer becomes an int, or an int64
+        when its magnitude needs more than 31 bits. */
     bool readNumber (juce::var* into, bool negative)
     {
         if (! isDigit (peek()))
@@ -275,6 +278,9 @@ private:
 
         if (next == 'e' || next == 'E' || next == '.')
         {
+            if (hasOverlongExponent (juce::String (start, endOfNumberAt (position))))
+                return false;
+
             position = start;
             const auto value = juce::CharacterFunctions::readDoubleValue (position);
             return store (into, negative ? -value : value);
@@ -285,6 +291,30 @@ private:
 
         const auto value = negative ? -magnitude : magnitude;
         return store (into, (magnitude >> 31) != 0 ? juce::var (value) : juce::var ((int) value));
+    }
+
+    /** Past what the framework's number reader reads on from the end of a number's integer
+        digits: a fraction, then an exponent with its sign. */
+    static Chars endOfNumberAt (Chars p) noexcept
+    {
+        if (*p == '.')
+            ++p;
+
+        while (isDigit (*p))
+            ++p;
+
+        if (*p == 'e' || *p == 'E')
+        {
+            ++p;
+
+            if (*p == '+' || *p == '-')
+                ++p;
+
+            while (isDigit (*p))
+                ++p;
+        }
+
+        return p;
     }
 
     const juce::Identifier* keptMemberNamed (const juce::MemoryOutputStream& name) const noexcept

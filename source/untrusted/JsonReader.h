@@ -15,7 +15,8 @@ namespace QAW
     A void var where the framework's reader fails, and also where arrays and objects nest deeper
     than maximumDepth, or where a "-" is followed by anything but a digit: there the framework's
     reader takes a character's code for a digit and may read past the end of the text. Numbers
-    are read as the framework reads them; the caller refuses what its number reader overflows on
-    (see parseUntrustedJson). Any thread. */
+    are read as the framework reads them, but one that would overflow its readers is refused: an
+    integer of more than 18 digits, or an exponent hasOverlongExponent finds. A string or a
+    member name is text, whatever it looks like. Any thread. */
 [[nodiscard]] juce::var readJson (const juce::String& text, int maximumDepth, const juce::Array<juce::Identifier>& keptMembers);
 } // namespace QAW

@@ -23,25 +23,54 @@ constexpr int maximumAttributesPerValue = 2;
 /** Enough numbered names for any number of files set aside by hand or by earlier starts. */
 constexpr int maximumSetAsideNames = 1000;
 
-/** A number the framework reads out of a settings file with its own number reader, which
-    overflows on an overlong exponent (see hasOverlongExponent): the value stored under key, or,
-    with an attribute, that attribute of the element the value holds as XML. Its integer reader
-    (window place, switches) cannot overflow that way; every other value it only carries as
-    text, so a saved path or a state that looks like a number is kept. */
-struct FrameworkNumber
+/** Channels in an audio set-up: far more than any device has (the framework writes one digit
+    per channel up to the highest in use), and read by the framework in a few milliseconds. */
+constexpr int maximumChannelDigits = 8192;
+
+/** How the framework reads a text out of a settings file, beyond carrying it as text. */
+enum class ReadAs
+{
+    /** With its number reader, which overflows on an overlong exponent (see
+        hasOverlongExponent). Its integer reader (window place, switches) cannot overflow that
+        way. */
+    number,
+
+    /** As binary digits of a number, shifting all it read before once per digit: its cost grows
+        with the square of the digits. */
+    bits,
+
+    /** As a block of bytes (MemoryBlock::fromBase64Encoding): it makes room for as many bytes as
+        the number before the first dot says, read as it reads an int, before it decodes the
+        characters after the dot. A negative number asks for nearly all memory and ends the
+        program, a large one takes what it asks for. Its writer puts there the size of what the
+        characters hold, four characters for every three bytes. */
+    block,
+};
+
+/** A text the framework reads out of a settings file: the value stored under key, or, with an
+    attribute, that attribute of the element the value holds as XML. Every other value it only
+    carries as text, so a saved path or a state that looks like a number is kept. */
+struct FrameworkReading
 {
     const char* key;
     const char* attribute;
+    ReadAs readAs;
 };
 
-/** The numbers the framework reads out of each file. The standalone application reads its audio
-    set-up as XML, whose sample rate the device manager reads as a number; the path of its last
-    state file, the processor's state and the window's place it reads as text and integers. The
-    window reads its scale as a number. */
-const std::vector<FrameworkNumber>& numbersReadFrom (FrameworkSettings settings)
+/** What the framework reads out of each file. The standalone application reads its audio set-up
+    as XML, whose sample rate the device manager reads as a number and whose channels as binary
+    digits, and decodes the processor's saved state into bytes; the path of its last state file
+    and the window's place it reads as text and integers. The window reads its scale as a
+    number. */
+const std::vector<FrameworkReading>& readingsOf (FrameworkSettings settings)
 {
-    static const std::vector<FrameworkNumber> standaloneProgram { { "audioSetup", "audioDeviceRate" } };
-    static const std::vector<FrameworkNumber> pluginWindow { { "scaleFactor", nullptr } };
+    static const std::vector<FrameworkReading> standaloneProgram {
+        { "audioSetup", "audioDeviceRate", ReadAs::number },
+        { "audioSetup", "audioDeviceInChans", ReadAs::bits },
+        { "audioSetup", "audioDeviceOutChans", ReadAs::bits },
+        { "filterState", nullptr, ReadAs::block },
+    };
+    static const std::vector<FrameworkReading> pluginWindow { { "scaleFactor", nullptr, ReadAs::number } };
 
     switch (settings)
     {
@@ -50,6 +79,41 @@ const std::vector<FrameworkNumber>& numbersReadFrom (FrameworkSettings settings)
     }
 
     return pluginWindow;
+}
+
+bool isSafeAsABlock (const juce::String& text)
+{
+    const auto dot = text.indexOfChar ('.');
+
+    if (dot < 0)
+        return true; // the framework decodes nothing
+
+    const auto size = (juce::int64) text.substring (0, dot).getIntValue();
+    const auto characters = (juce::int64) text.length() - dot - 1;
+    return size >= 0 && size * 4 <= characters * 3;
+}
+
+bool isSafeAsBits (const juce::String& text)
+{
+    int digits = 0;
+
+    for (auto p = text.getCharPointer(); ! p.isEmpty(); ++p)
+        if ((*p == '0' || *p == '1') && ++digits > maximumChannelDigits)
+            return false;
+
+    return true;
+}
+
+bool isSafeAs (ReadAs readAs, const juce::String& text)
+{
+    switch (readAs)
+    {
+        case ReadAs::number: return ! hasOverlongExponent (text);
+        case ReadAs::bits:   return isSafeAsBits (text);
+        case ReadAs::block:  return isSafeAsABlock (text);
+    }
+
+    return false;
 }
 
 /** What the framework keeps of a stored value: its first child, written on one line, or its
@@ -80,17 +144,17 @@ bool isSafeToWriteBack (const juce::String& text)
            && (! looksLikeXmlToTheFramework (text) || isTakenAs (text, UntrustedXml::settingsValue));
 }
 
-bool isSafeAsTheNumber (const FrameworkNumber& number, const juce::String& key, const juce::String& kept)
+bool isSafeAsRead (const FrameworkReading& reading, const juce::String& key, const juce::String& kept)
 {
-    if (key != number.key)
+    if (key != reading.key)
         return true;
 
-    if (number.attribute == nullptr)
-        return ! hasOverlongExponent (kept);
+    if (reading.attribute == nullptr)
+        return isSafeAs (reading.readAs, kept);
 
     // Taken as XML already (isSafeToWriteBack); a value that is no XML gives the framework none.
     const auto xml = looksLikeXmlToTheFramework (kept) ? parseUntrustedXml (kept, UntrustedXml::settingsValue) : nullptr;
-    return xml == nullptr || ! hasOverlongExponent (xml->getStringAttribute (number.attribute));
+    return xml == nullptr || isSafeAs (reading.readAs, xml->getStringAttribute (reading.attribute));
 }
 
 bool storesOnlySafeValues (const juce::XmlElement& properties, FrameworkSettings settings)
@@ -113,8 +177,8 @@ bool storesOnlySafeValues (const juce::XmlElement& properties, FrameworkSettings
         if (! isSafeToWriteBack (kept))
             return false;
 
-        for (const auto& number : numbersReadFrom (settings))
-            if (! isSafeAsTheNumber (number, key, kept))
+        for (const auto& reading : readingsOf (settings))
+            if (! isSafeAsRead (reading, key, kept))
                 return false;
     }
 

@@ -15,7 +15,8 @@ enum class PropertiesFileCheck
 
 /** A settings file the framework reads, named by who keeps it there. Each is judged by what
     the framework does with its values (see UntrustedPropertiesFile.cpp): it carries every value
-    as text, tries each as XML when it writes the file, and reads a few of them as numbers. */
+    as text, tries each as XML when it writes the file, reads a few of them as numbers, and
+    decodes the standalone program's saved state into bytes. */
 enum class FrameworkSettings
 {
     standaloneProgram, ///< the framework's standalone application: audio set-up, state, window place, last state file

@@ -90,9 +90,6 @@ juce::String textOfUntrustedBytes (const char* bytes, size_t size)
 
 juce::var parseUntrustedJson (const juce::String& text, const juce::Array<juce::Identifier>& keptMembers)
 {
-    if (hasOverlongExponent (text))
-        return {};
-
     return readJson (text, maximumJsonDepth, keptMembers);
 }
 

@@ -28,8 +28,9 @@ namespace QAW
     - The number reader behind String::getDoubleValue, getDoubleAttribute and the JSON reader
       gathers an exponent in an int without a check: ten or more digits overflow it (undefined
       behaviour). Text is read as a number only through leadingNumber, which refuses such an
-      exponent; JSON that holds one is refused, and so is a settings value the framework reads
-      as a number itself (see setAsideUnreadablePropertiesFile).
+      exponent; JSON with a number that has one is refused (a string that only looks like one
+      is text), and so is a settings value the framework reads as a number itself (see
+      setAsideUnreadablePropertiesFile).
     - The JSON reader gathers an integer's digits in 64 bits without a check: JSON with an
       integer of more than 18 digits is refused. No number the unit writes comes near either
       length.

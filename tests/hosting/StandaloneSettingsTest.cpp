@@ -54,7 +54,8 @@ juce::TextButton* buttonNamed (juce::Component& parent, const juce::String& text
 }
 
 /** "Options > Save current state...", answered in the framework's own file dialog as a user
-    answers it: the folder, the name typed, Save. */
+    answers it: the folder, the name typed, Save. Done once the file is there or, where no file
+    can be saved, once the framework says so. */
 ::testing::AssertionResult saveCurrentStateAs (juce::StandaloneFilterWindow& window, const juce::File& file)
 {
     window.handleMenuResult (2);
@@ -81,31 +82,38 @@ juce::TextButton* buttonNamed (juce::Component& parent, const juce::String& text
 
     save->triggerClick();
 
-    if (! TestSupport::pumpUntil ([&] { return file.existsAsFile(); }))
-        return ::testing::AssertionFailure() << "nothing was saved";
+    if (! TestSupport::pumpUntil ([&] {
+            return file.existsAsFile()
+                   || dynamic_cast<juce::AlertWindow*> (juce::ModalComponentManager::getInstance()->getModalComponent (0)) != nullptr;
+        }))
+        return ::testing::AssertionFailure() << "nothing was saved, and nothing said";
+
+    juce::ModalComponentManager::getInstance()->cancelAllModalComponents();
 
     return ::testing::AssertionSuccess();
 }
 
 // Paths a user may choose, which the framework keeps as text: some hold "<", some read like an
-// overlong exponent to a number reader that would read them.
+// overlong exponent to a number reader that would read them. The framework keeps even a name too
+// long for any file, pasted into its dialog, whose save then fails.
 TEST (StandaloneSettings, KeepTheStateFileAUserSavedAtTheNextStart)
 {
-    const char* const names[] = {
+    const auto tooLongForAnyFile = juce::String::repeatedString (juce::String::charToString (0xe9), 9000).toStdString();
+    const std::string names[] = {
         "<3 jam.state", "A<B mix.state", "take1e2023121415.state", "9e12345678901.bin", "1.5E+1234567890.xml",
-        "<a b=\"c\">&amp; <?x?> caf\xc3\xa9.state", "<!-- take 2 -->", " <DEVICESETUP>",
+        "<a b=\"c\">&amp; <?x?> caf\xc3\xa9.state", "<!-- take 2 -->", " <DEVICESETUP>", tooLongForAnyFile,
     };
 
-    for (const auto* name : names)
+    for (const auto& name : names)
     {
-        SCOPED_TRACE (name);
+        SCOPED_TRACE (name.substr (0, 40));
         const TestSupport::ScopedUserFolders folders;
         TestSupport::ScopedEnvironment environment;
 
         // The framework's own dialog, whatever desktop dialogs the machine has: it looks for
         // them on the PATH.
         environment.set ("PATH", folders.home().getFullPathName());
-        const auto saved = folders.home().getChildFile (juce::String::fromUTF8 (name));
+        const auto saved = folders.home().getChildFile (juce::String::fromUTF8 (name.c_str()));
 
         {
             juce::StandaloneFilterWindow window (JucePlugin_Name, juce::Colours::black, standaloneSettings(), true);
@@ -120,7 +128,10 @@ TEST (StandaloneSettings, KeepTheStateFileAUserSavedAtTheNextStart)
 
         // The next start reads the file as it was left: nothing is moved aside.
         juce::StandaloneFilterWindow again (JucePlugin_Name, juce::Colours::black, standaloneSettings(), true);
-        EXPECT_EQ (again.pluginHolder->getLastFile(), saved);
+
+        if (name != tooLongForAnyFile)
+            EXPECT_EQ (again.pluginHolder->getLastFile(), saved);
+
         EXPECT_TRUE (again.pluginHolder->settings->getValue ("filterState").isNotEmpty());
         EXPECT_FALSE (settingsFile.getSiblingFile (settingsFile.getFileName() + ".unreadable").exists());
     }

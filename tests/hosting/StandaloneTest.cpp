@@ -182,6 +182,8 @@ TEST (Standalone, ShowsItsWindowAndClosesAtOnceWhateverItsUserFoldersHold)
         // Another HOME than the home's path; the home then stands, for the program alone, in
         // place of the home the password database names, and nothing else can be written.
         const char* homeVariable = nullptr;
+        // XDG_DATA_HOME, as bytes below the home; the framework reads it for its fonts.
+        std::string dataHomeBelowHome = {};
     } homes[] = {
         { "names with overlong sequences, links in a loop, pipes for the window's settings and today's log, settings the framework's reader spins on",
           [&] (const juce::File& home) -> std::vector<std::string>
@@ -241,6 +243,13 @@ TEST (Standalone, ShowsItsWindowAndClosesAtOnceWhateverItsUserFoldersHold)
               return { settingsOf (home) };
           },
           0, nullptr, toldNotRead },
+        { "a saved state whose size the framework would make room for is negative",
+          [&] (const juce::File& home) -> std::vector<std::string>
+          {
+              writeBytes (settingsOf (home), "<PROPERTIES><VALUE name=\"filterState\" val=\"-3.\"/></PROPERTIES>\n");
+              return { settingsOf (home) };
+          },
+          0 },
         { "settings nested without end in a folder that cannot be written",
           [&] (const juce::File& home) -> std::vector<std::string>
           {
@@ -253,6 +262,8 @@ TEST (Standalone, ShowsItsWindowAndClosesAtOnceWhateverItsUserFoldersHold)
         { "an empty HOME", [] (const juce::File&) { return std::vector<std::string>(); }, 0, nullptr, nullptr, "" },
         { "a relative HOME", [] (const juce::File&) { return std::vector<std::string>(); }, 0, nullptr, nullptr, "relative" },
         { "HOME=~", [] (const juce::File&) { return std::vector<std::string>(); }, 0, nullptr, nullptr, "~" },
+        { "a data folder whose name is no text", [] (const juce::File&) { return std::vector<std::string>(); }, 0, nullptr,
+          nullptr, nullptr, "data" + overlong (100) },
     };
 
     for (const auto& fixture : homes)
@@ -278,7 +289,9 @@ TEST (Standalone, ShowsItsWindowAndClosesAtOnceWhateverItsUserFoldersHold)
         const auto standardError = home.path ("standard-error");
         SpawnedProcess program (mounts.empty() ? std::vector<std::string> { ORVALITH_STANDALONE_PROGRAM } : withOwnMounts (mounts),
                                 { "HOME=" + (fixture.homeVariable != nullptr ? std::string (fixture.homeVariable) : home.path()),
-                                  "XDG_CONFIG_HOME=", "XDG_DATA_HOME=", "XDG_DOCUMENTS_DIR=" },
+                                  "XDG_CONFIG_HOME=",
+                                  "XDG_DATA_HOME=" + (fixture.dataHomeBelowHome.empty() ? std::string() : home.path() + "/" + fixture.dataHomeBelowHome),
+                                  "XDG_DOCUMENTS_DIR=" },
                                 standardError);
         ASSERT_NO_FATAL_FAILURE (showAndClose (program, fixture.runMs));
 

@@ -111,3 +111,40 @@ TEST (UserFolders, AHomeThatIsNoAbsolutePathCountsAsNoneForTheProgramAndForTheFr
         EXPECT_EQ (pathOf (juce::File ("~/.config")), pathOf (systemsHome.getChildFile (".config")));
     }
 }
+
+TEST (UserFolders, TheStandaloneProgramLeavesTheFrameworkNoVariableItCannotTurnIntoText)
+{
+    // The framework turns these into text without looking at their bytes, and writes past the
+    // end of its copy on a character spelt with more bytes than it needs: its font list reads
+    // the first two as the program starts, its file dialogs the third.
+    const std::string overlongR = "\xc1\xb2";
+    const struct
+    {
+        const char* variable;
+        std::string bytes;
+        bool kept;
+    } cases[] = {
+        { "XDG_DATA_HOME", "/home/u/" + overlongR, false },
+        { "XDG_DATA_HOME", "relative/data", false },
+        { "XDG_DATA_HOME", "~/data", false },
+        { "XDG_DATA_HOME", "/home/u/caf\xc3\xa9/data", true },
+        { "JUCE_FONT_PATH", "/usr/share/fonts;/home/u/" + overlongR, false },
+        { "JUCE_FONT_PATH", "/usr/share/fonts;/home/u/fonts", true },
+        { "KDE_FULL_SESSION", "tru" + overlongR, false },
+        { "KDE_FULL_SESSION", "true", true },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (std::string (c.variable) + "=" + c.bytes);
+        ScopedEnvironment env;
+        env.setBytes (c.variable, c.bytes);
+
+        platform::removeVariablesTheFrameworkCannotRead();
+
+        if (c.kept)
+            EXPECT_STREQ (std::getenv (c.variable), c.bytes.c_str());
+        else
+            EXPECT_EQ (std::getenv (c.variable), nullptr);
+    }
+}

@@ -488,10 +488,26 @@ TEST_F (PresetManagerTest, WhatIsSavedAfterAPresetOfForeignContentLoadsAgain)
     EXPECT_FALSE (manager.loadPreset ("Foreign"));
 }
 
-TEST_F (PresetManagerTest, PresetsInASingleByteEncodingKeepTheirValuesThroughEverySave)
+TEST_F (PresetManagerTest, PresetsInAnotherEncodingKeepTheirValuesThroughEverySave)
 {
     // Presets from elsewhere whose text is not UTF-8: each such byte is a character of its own,
-    // as the framework's reader kept the values around it.
+    // as the framework's reader kept the values around it. It read text behind a UTF-16
+    // byte-order mark as UTF-16, as tools elsewhere may save a preset.
+    const auto utf16 = [] (const char* utf8, bool bigEndian)
+    {
+        std::string bytes = bigEndian ? "\xfe\xff" : "\xff\xfe";
+        const auto text = juce::String::fromUTF8 (utf8);
+
+        for (auto* unit = text.toUTF16().getAddress(); *unit != 0; ++unit)
+        {
+            const auto high = (char) (*unit >> 8), low = (char) (*unit & 0xff);
+            bytes += bigEndian ? std::string { high, low } : std::string { low, high };
+        }
+
+        return bytes;
+    };
+    const auto* inUtf16 = "<OVL presetName=\"Caf\xc3\xa9\" other=\"na\xc3\xafve \xf0\x9f\x8e\xb9\"><PARAM id=\"2\" value=\"9\"/></OVL>";
+
     const struct
     {
         const char* what;
@@ -504,6 +520,10 @@ TEST_F (PresetManagerTest, PresetsInASingleByteEncodingKeepTheirValuesThroughEve
           "na" + juce::String::charToString (0xef) + "ve " + juce::String::charToString (0xff) },
         { "a preset of the older layout with its name in a single-byte encoding",
           "<Root><Name>Caf\xe9 au lait</Name><Knob0>0.5</Knob0></Root>", 127.5f, {} },
+        { "a preset in UTF-16, least significant byte first", utf16 (inUtf16, false), 9.0f,
+          juce::String::fromUTF8 ("na\xc3\xafve \xf0\x9f\x8e\xb9") },
+        { "a preset in UTF-16, most significant byte first", utf16 (inUtf16, true), 9.0f,
+          juce::String::fromUTF8 ("na\xc3\xafve \xf0\x9f\x8e\xb9") },
     };
 
     QAW::PluginProcessor restored;
@@ -517,7 +537,9 @@ TEST_F (PresetManagerTest, PresetsInASingleByteEncodingKeepTheirValuesThroughEve
         EXPECT_EQ (knob ("2"), c.preDelay);
 
         if (c.other.isNotEmpty())
+        {
             EXPECT_EQ (liveTree()["other"].toString(), c.other);
+        }
 
         // What is saved of it is UTF-8, and loads again to the same values.
         const auto loaded = liveTree()["other"].toString();

@@ -143,6 +143,9 @@ TEST (IncomingUnitData, TheUnitsValuesMoveTheParametersOnlyWhenTheyShould)
         { "members the unit never sends are passed over, and a member named twice counts as its last", F,
           { R"({"knobs": [[5,0,0,0,{"on": 1}],[11,0,0,0,1]], "comp": 16, "later": {"comp": 2}, "comp": 17})" },
           { 0, 11, 0, 0, 0, 0, 0, 0 }, F, { F, T, none, none, none, none, none, none }, 17 },
+        { "texts that read like numbers with long exponents are only texts", F,
+          { R"({"knobs": [[0,0,0,0,0],[12,0,0,0,1],["take1e2023121415"]], "comp": 18, "1.5E+1234567890": "9e12345678901"})" },
+          { 0, 12, 0, 0, 0, 0, 0, 0 }, F, { F, T, none, none, none, none, none, none }, 18 },
     };
 
     for (const auto& c : cases)

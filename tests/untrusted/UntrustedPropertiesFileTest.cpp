@@ -75,6 +75,19 @@ TEST (UntrustedPropertiesFiles, WhatTheFrameworkCannotReadIsMovedAsideAndKept)
         { "a sample rate the standalone program's audio set-up reads as a number",
           "<PROPERTIES><VALUE name=\"audioSetup\"><DEVICESETUP audioDeviceRate=\"4.8e1234567890\"/></VALUE></PROPERTIES>",
           FrameworkSettings::standaloneProgram },
+        // The framework reads a channel list one digit at a time, shifting all it read before.
+        { "more channels than the framework reads in time",
+          "<PROPERTIES><VALUE name=\"audioSetup\"><DEVICESETUP audioDeviceOutChans=\"" + std::string (8193, '1')
+              + "\"/></VALUE></PROPERTIES>",
+          FrameworkSettings::standaloneProgram },
+        // The framework makes room for as many bytes as a saved state's text says it holds, before
+        // it reads them: a negative size ends the program at every start.
+        { "a saved state of a negative size", "<PROPERTIES><VALUE name=\"filterState\" val=\"-3.\"/></PROPERTIES>",
+          FrameworkSettings::standaloneProgram },
+        { "a saved state of a size beyond an int", "<PROPERTIES><VALUE name=\"filterState\" val=\"4294967293.AAAA\"/></PROPERTIES>",
+          FrameworkSettings::standaloneProgram },
+        { "a saved state larger than its text", "<PROPERTIES><VALUE name=\"filterState\" val=\"2000000000.AAAA\"/></PROPERTIES>",
+          FrameworkSettings::standaloneProgram },
     };
 
     for (const auto& c : unreadable)
@@ -109,6 +122,10 @@ TEST (UntrustedPropertiesFiles, WhatTheFrameworkWroteIsKeptWhereItReadsNoNumber)
     juce::XmlElement audioSetup ("DEVICESETUP");
     audioSetup.setAttribute ("audioOutputDeviceName", "Take1e2023121415 <out>");
     audioSetup.setAttribute ("audioDeviceRate", 48000.0);
+    juce::BigInteger channels;
+    channels.setRange (0, 8192, true);
+    audioSetup.setAttribute ("audioDeviceInChans", channels.toString (2));
+    audioSetup.setAttribute ("audioDeviceOutChans", channels.toString (2));
 
     const struct
     {
@@ -118,7 +135,12 @@ TEST (UntrustedPropertiesFiles, WhatTheFrameworkWroteIsKeptWhereItReadsNoNumber)
         juce::String value;
     } written[] = {
         { "a state whose base64 reads like a long exponent", FrameworkSettings::standaloneProgram, "filterState", "VkMyIQ9e1234567890AAAA" },
-        { "an audio set-up naming a device like a long exponent", FrameworkSettings::standaloneProgram, "audioSetup",
+        { "a state of one byte", FrameworkSettings::standaloneProgram, "filterState", juce::MemoryBlock ("\xff", 1).toBase64Encoding() },
+        { "a state of two bytes", FrameworkSettings::standaloneProgram, "filterState", juce::MemoryBlock ("\xff\xff", 2).toBase64Encoding() },
+        { "a state of three bytes", FrameworkSettings::standaloneProgram, "filterState", juce::MemoryBlock ("\xff\xff\xff", 3).toBase64Encoding() },
+        { "an empty state", FrameworkSettings::standaloneProgram, "filterState", juce::MemoryBlock().toBase64Encoding() },
+        { "an audio set-up naming a device like a long exponent, with more channels than any device has",
+          FrameworkSettings::standaloneProgram, "audioSetup",
           audioSetup.toString (juce::XmlElement::TextFormat().singleLine().withoutHeader()) },
         { "a window place", FrameworkSettings::standaloneProgram, "windowX", "-1234567890123" },
         { "a scale", FrameworkSettings::pluginWindow, "scaleFactor", "1.75" },

@@ -261,6 +261,8 @@ TEST (UntrustedJson, ReadsWhatTheFrameworksReaderReads)
         R"({"a": {"b": [1, {"a": 2}]}, "b": 0, "a": 3,})",
         R"({"\u006bnobs": [[5]], "comp": "\/\a\b\f\r\t\q\'"})",
         "{\"\xc3\xa9\": \"\xc3\xbc\"}",
+        // Texts that read like numbers with long exponents: only a number's own is refused.
+        R"({"knobs": [[1]], "a": "take1e2023121415", "1.5E+1234567890": ['9e12345678901'], "b": 1.5e-000000000000003})",
         "  ",
         R"({"a" 1})", "{a: 1}", "[1 2]", R"({"a": tru})", R"(["abc)", R"({"a": "\u00G0"})", R"({"a": "\u0000"})",
         "12", R"({"a": 1x})", R"({"a": 1.5x})", "[1,,2]", R"({"a": 1)",
