@@ -6,6 +6,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <cstdio>
 #include <cstring>
 #include <stdexcept>
 
@@ -157,5 +158,26 @@ std::string SpawnedProcess::describeEnd() const
         return "signal " + std::to_string (WTERMSIG (*status));
 
     return "wait status " + std::to_string (*status);
+}
+
+std::string SpawnedProcess::threadStacks() const
+{
+    if (status.has_value())
+        return {};
+
+    const auto command = "gdb -p " + std::to_string (pid) + " -batch -nx -ex 'thread apply all bt 30' 2>/dev/null";
+    std::string stacks;
+
+    if (auto* pipe = ::popen (command.c_str(), "r"))
+    {
+        char chunk[4096];
+
+        for (size_t read = 0; (read = std::fread (chunk, 1, sizeof (chunk), pipe)) > 0;)
+            stacks.append (chunk, read);
+
+        ::pclose (pipe);
+    }
+
+    return stacks;
 }
 } // namespace HostedTests

@@ -38,6 +38,10 @@ public:
     /** How the program ended ("exit status 0", "signal 11"), or "still running". */
     std::string describeEnd() const;
 
+    /** Where each thread of the program still running is, as the debugger reads it: what a
+        program that stopped answering was waiting for. Empty once it has ended, or without gdb. */
+    std::string threadStacks() const;
+
 private:
     pid_t pid = -1;
     std::optional<int> status;

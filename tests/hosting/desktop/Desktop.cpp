@@ -119,6 +119,39 @@ std::optional<Desktop::WindowId> Desktop::findShownWindowBelow (WindowId parentW
     return found;
 }
 
+std::string Desktop::describeShownWindows() const
+{
+    std::string described;
+    describeShownWindowsBelow (DefaultRootWindow (display), 0, described);
+    return described.empty() ? "no shown window with a title" : described;
+}
+
+void Desktop::describeShownWindowsBelow (WindowId parentWindow, int depth, std::string& into) const
+{
+    constexpr int deepestFrame = 3;
+
+    if (const auto family = familyOf (display, parentWindow))
+        for (const auto child : family->children)
+        {
+            XWindowAttributes attributes {};
+
+            if (! isShown (display, child, attributes))
+                continue;
+
+            if (const auto title = titleOf (display, child); ! title.empty())
+            {
+                if (const auto area = areaOf (child))
+                    into += (into.empty() ? "" : "; ") + ("\"" + title + "\" at " + std::to_string (area->x) + ","
+                                                           + std::to_string (area->y) + " " + std::to_string (area->width) + "x"
+                                                           + std::to_string (area->height));
+            }
+            else if (depth < deepestFrame)
+            {
+                describeShownWindowsBelow (child, depth + 1, into);
+            }
+        }
+}
+
 std::optional<ScreenArea> Desktop::areaOf (WindowId window) const
 {
     XWindowAttributes attributes {};

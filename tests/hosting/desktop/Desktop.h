@@ -44,6 +44,10 @@ public:
     /** A mapped top-level window titled exactly so (also inside a window manager's frame). */
     std::optional<WindowId> findShownWindow (const std::string& title) const;
 
+    /** Every shown window with a title, by title and place, topmost last: what a failed wait
+        for a window saw instead. */
+    std::string describeShownWindows() const;
+
     /** Where a window is on the screen, or nothing once it is gone. */
     std::optional<ScreenArea> areaOf (WindowId window) const;
 
@@ -85,6 +89,7 @@ public:
 
 private:
     std::optional<WindowId> findShownWindowBelow (WindowId parent, const std::string& title, int depth) const;
+    void describeShownWindowsBelow (WindowId parent, int depth, std::string& into) const;
     void moveTo (ScreenPoint point) const;
     void sendKey (unsigned long keysym, bool withShift, bool withControl) const;
 

@@ -49,7 +49,10 @@ std::optional<EditorOnScreen> StandaloneOnScreen::waitForEditor()
     };
 
     if (! waitUntil ([&] { return ! program.isRunning() || settled(); }, idle, startDeadlineMs) || ! program.isRunning())
+    {
+        stall = "the windows shown: " + desktop.describeShownWindows() + "; the program's threads:\n" + program.threadStacks();
         return std::nullopt;
+    }
 
     window = *found;
     return EditorOnScreen { desktop, *editorInStandaloneWindow (*area) };
@@ -73,6 +76,6 @@ bool StandaloneOnScreen::quitCleanly()
 
 std::string StandaloneOnScreen::describeEnd() const
 {
-    return program.describeEnd();
+    return program.describeEnd() + (stall.empty() ? "" : "; " + stall);
 }
 } // namespace HostedTests

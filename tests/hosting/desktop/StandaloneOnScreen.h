@@ -24,6 +24,8 @@ public:
     /** Interrupts the program as a terminal does; true when it then ended cleanly. */
     bool quitCleanly();
 
+    /** How the program ended, or that it runs; after a wait for its window that failed, also
+        what was on the screen and where the program's threads were. */
     std::string describeEnd() const;
 
     /** The host side's idle work while the program runs: this process's own message loop. */
@@ -33,5 +35,6 @@ private:
     const Desktop& desktop;
     SpawnedProcess program;
     Desktop::WindowId window = 0;
+    std::string stall;
 };
 } // namespace HostedTests
