@@ -273,8 +273,10 @@ private:
     KnobBatchProcessor knobSender;
 
     // Message thread only: the unit is being asked whether values that did not reach it may go
-    // to it again.
+    // to it again; when it may be asked next, and the pause that follows the next question.
     bool undeliveredCheckRunning = false;
+    std::int64_t nextUndeliveredCheckMs = 0;
+    std::int64_t undeliveredCheckPauseMs = 0;
 
     // What a host save sees when it asks off the message thread.
     HostStateMirror savedStateMirror { apvts };
