@@ -198,6 +198,7 @@ private:
     void attemptReconnect (const ReconnectRequest& request);
     [[nodiscard]] juce::String chooseAlone (const ReconnectRequest& request, juce::String& chosenSerial);
     void applyReconnect (const ChosenUnit& unit);
+    void giveUpUnservedChoice (std::uint64_t choiceNumber);
     void pushParameterValues (const juce::String& ip);
 
     /** What follows when the unit in use is let go: waiting (the host bypass), or a search. */
