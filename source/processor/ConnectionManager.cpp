@@ -226,6 +226,7 @@ void PluginProcessor::attemptReconnect (const ReconnectRequest& request)
         // with siblings: it never takes another unit over.
         setArbitrationReason (request.owner, held.isNotEmpty() ? arbitrationText (held) : juce::String());
         connection.endAttempt (request.attempt);
+        runOnMessageThread ([choice = request.choice] (PluginProcessor& processor) { processor.giveUpUnservedChoice (choice); });
         return;
     }
 
@@ -344,8 +345,21 @@ void PluginProcessor::applyReconnect (const ChosenUnit& unit)
     if (unit.dataPort > 0 && connection.takePendingPush (unit.serial))
         pushParameterValues (unit.ip);
 
+    connection.noteChoiceServed();
     connection.setApplyingUnit (false);
     connection.endAttempt (unit.attempt);
+}
+
+// Message thread: an attempt for the user's latest choice found no unit, and no apply step has
+// served that choice since it was made. The connection the tree still shows is then that of the
+// unit the choice left, which the instance no longer drives: it counts as lost, so the window
+// says so and the timer goes on searching, at the chosen address first.
+void PluginProcessor::giveUpUnservedChoice (std::uint64_t choiceNumber)
+{
+    if (hostReleased.load() || choiceNumber != connection.currentChoice() || connection.isChoiceServed() || ! isConnectedInTree())
+        return;
+
+    markConnectionLost();
 }
 
 // Every control of the unit, as the parameters hold it now, in one request: queued as one batch

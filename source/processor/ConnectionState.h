@@ -50,6 +50,10 @@ public:
         choice was made, and the unit is not the one that choice confirms. */
     [[nodiscard]] bool isStale (std::uint64_t choiceNumber, const juce::String& address, const juce::String& serial) const;
 
+    /** Message thread: an apply step put a unit in use since the user's last choice. */
+    void noteChoiceServed() noexcept { choice.served = true; }
+    [[nodiscard]] bool isChoiceServed() const noexcept { return choice.served; }
+
     /** Message thread: the apply step writes the chosen unit into the tree meanwhile, so the
         processor's own reaction to that DEVICE_IP write must not kick another attempt. */
     void setApplyingUnit (bool applying) noexcept { applyingUnit = applying; }
@@ -135,6 +139,7 @@ private:
     {
         std::uint64_t number = 0;
         juce::String address, serial;
+        bool served = false;
     };
 
     Choice choice;

@@ -13,6 +13,12 @@ namespace QAW
 {
 namespace ids = DeviceTreeIds;
 
+namespace
+{
+// The pause after the first question about values that did not reach the unit: two timer ticks.
+constexpr std::int64_t firstUndeliveredCheckPauseMs = 1000;
+} // namespace
+
 // Runs on whichever thread changed the value, the host's audio thread included: it reads only
 // atomics (the echo deadlines and the unit snapshot), takes no lock and allocates nothing. Only
 // a change made on the message thread reads the tree, to pass it on to sibling instances.
@@ -83,6 +89,11 @@ void PluginProcessor::onSiblingKnobChange (const juce::String& deviceIp, int kno
 // heard again: a datagram of its stream arrived after that request failed, and the unit at its
 // address answers with the serial of the unit in use. A dropout that the connection did not
 // survive ends in a reconnect's apply step instead, whose rules decide what the unit gets.
+//
+// While values still wait, each question doubles the pause before the next, up to the reconnect
+// interval: whoever streams from the unit's address without answering as the unit (another unit
+// that took it, a peer forging datagrams while the unit is gone) is not asked at every tick for
+// as long as it goes on. The first question after a dropout still goes at once.
 void PluginProcessor::sendUndeliveredValuesOnceHeardAgain()
 {
     const auto& tree = apvts.state;
@@ -95,9 +106,20 @@ void PluginProcessor::sendUndeliveredValuesOnceHeardAgain()
 
     const auto failedAt = knobSender.undeliveredSince (*address, httpPortInTree());
 
-    if (! failedAt || udpReceiver->lastHeardMs() <= *failedAt)
+    if (! failedAt)
+    {
+        undeliveredCheckPauseMs = 0;
+        return;
+    }
+
+    const auto time = (std::int64_t) platform::monotonicMilliseconds();
+
+    if (udpReceiver->lastHeardMs() <= *failedAt || time < nextUndeliveredCheckMs)
         return;
 
+    undeliveredCheckPauseMs = juce::jlimit (firstUndeliveredCheckPauseMs, (std::int64_t) ConnectionState::reconnectIntervalMs,
+                                            undeliveredCheckPauseMs * 2);
+    nextUndeliveredCheckMs = time + undeliveredCheckPauseMs;
     undeliveredCheckRunning = true;
 
     jobPool.addJob ([this, ip, serial]

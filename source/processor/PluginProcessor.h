@@ -198,6 +198,7 @@ private:
     void attemptReconnect (const ReconnectRequest& request);
     [[nodiscard]] juce::String chooseAlone (const ReconnectRequest& request, juce::String& chosenSerial);
     void applyReconnect (const ChosenUnit& unit);
+    void giveUpUnservedChoice (std::uint64_t choiceNumber);
     void pushParameterValues (const juce::String& ip);
 
     /** What follows when the unit in use is let go: waiting (the host bypass), or a search. */
@@ -273,8 +274,10 @@ private:
     KnobBatchProcessor knobSender;
 
     // Message thread only: the unit is being asked whether values that did not reach it may go
-    // to it again.
+    // to it again; when it may be asked next, and the pause that follows the next question.
     bool undeliveredCheckRunning = false;
+    std::int64_t nextUndeliveredCheckMs = 0;
+    std::int64_t undeliveredCheckPauseMs = 0;
 
     // What a host save sees when it asks off the message thread.
     HostStateMirror savedStateMirror { apvts };

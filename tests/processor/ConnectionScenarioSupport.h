@@ -170,6 +170,21 @@ protected:
         return instance;
     }
 
+    /** Connects one fresh instance, by the address typed, to unit A alone, with A found by no
+        search and its stream never reaching this computer (as behind a firewall that drops what
+        comes in over UDP): the instance knows it only by that address. */
+    Instance& connectByAddressToUnitAUnheard()
+    {
+        unitB->powerOff();
+        unitA->setDiscoveryMode (sim::DiscoveryMode::Silent);
+        unitA->pauseStream();
+        auto& instance = addInstance();
+        instance.openEditor();
+        instance.processor->connectToDevice (addressA);
+        EXPECT_TRUE (instance.waitUntilAppliedTo (addressA));
+        return instance;
+    }
+
     TestSupport::ScopedUserFolders folders;
     std::unique_ptr<simtest::VethPair> pair;
     std::unique_ptr<sim::Unit> unitA, unitB;

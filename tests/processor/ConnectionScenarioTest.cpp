@@ -467,15 +467,8 @@ TEST_F (UnitNetwork, ASwitchThatIsRefusedLeavesTheInstanceOnItsUnitWithItsValues
 
 TEST_F (UnitNetwork, AfterARefusedAddressTheInstanceStaysOnItsUnitAndNeverShowsAConnectionToNothing)
 {
-    // A unit that takes connections but whose stream never reaches this computer (as behind a
-    // firewall that drops what comes in over UDP), known only by the address the user typed.
-    unitB->powerOff();
-    unitA->setDiscoveryMode (sim::DiscoveryMode::Silent);
-    unitA->pauseStream();
-    auto& instance = addInstance();
-    instance.openEditor();
-    instance.processor->connectToDevice (addressA);
-    ASSERT_TRUE (instance.waitUntilAppliedTo (addressA));
+    auto& instance = connectByAddressToUnitAUnheard();
+    ASSERT_TRUE (instance.appliedTo (addressA));
 
     /** Every moment, property change by property change, at which the instance says it is
         connected and names no unit. */
@@ -512,6 +505,45 @@ TEST_F (UnitNetwork, AfterARefusedAddressTheInstanceStaysOnItsUnitAndNeverShowsA
     EXPECT_EQ ((int) instance.tree()[ids::DEVICE_PORT], QAW::PluginProcessor::probePort);
     EXPECT_FALSE ((bool) instance.tree()[ids::DEVICE_FINDER_SEARCHING]);
     EXPECT_FALSE (instance.processor->isAttemptInFlight());
+}
+
+TEST_F (UnitNetwork, AnAddressThatNoSearchConfirmsLeavesTheInstanceSearchingNotConnected)
+{
+    // The address typed takes connections, but what answers there is not the unit the instance
+    // holds, and the held one is found nowhere else. Nothing is applied, so the instance drives
+    // no unit: it must say so and go on searching, not show the connection it had to the unit
+    // it left while sending nothing anywhere.
+    struct Case
+    {
+        const char* what;
+        sim::HttpMode there;
+    };
+
+    const Case cases[] = {
+        { "no unit at the address", sim::HttpMode::NotFound },
+        { "another unit, in no list, at the address", sim::HttpMode::Normal },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.what);
+        instances.clear();
+        auto& instance = connectByAddressToUnitAUnheard();
+        ASSERT_TRUE (instance.appliedTo (addressA));
+        unitB->powerOn();
+        unitB->setDiscoveryMode (sim::DiscoveryMode::Silent);
+        unitB->pauseStream();
+        unitB->setHttpMode (c.there);
+
+        instance.processor->connectToDevice (addressB);
+        ASSERT_EQ (instance.processor->currentDeviceIp, juce::String (addressB));
+
+        EXPECT_TRUE (TestSupport::pumpUntil ([&] { return ! instance.connected() && (bool) instance.tree()[ids::DEVICE_FINDER_SEARCHING]; },
+                                             connectTimeoutMs))
+            << "still connected to " << instance.deviceIp();
+        EXPECT_EQ (instance.processor->getHeldSerial(), juce::String (serialA));
+        EXPECT_EQ (unitB->requestCount ("/knob"), 0);
+    }
 }
 
 TEST_F (UnitNetwork, ASearchBegunBeforeTheUserTypedAnAddressNeverOverridesIt)

@@ -22,6 +22,15 @@ TEST_F (UnitNetwork, ValuesThatDidNotReachTheUnitGoAgainOnlyToItAndOnlyWhereNoth
     // counted lost; the values set meanwhile are refused. Then it is back, or another unit is.
     const auto back = [this] { unitA->setHttpMode (sim::HttpMode::Normal); };
 
+    // Whoever answers at the unit's address while its stream is heard, without confirming the
+    // unit, is asked again now and then, not at every tick of the timer for as long as it goes on.
+    const auto askedOnlyNowAndThen = [] (const sim::Unit& answering)
+    {
+        const auto before = answering.requestCount ("/dinfo");
+        TestSupport::pumpFor (4000);
+        EXPECT_LE (answering.requestCount ("/dinfo") - before, 3);
+    };
+
     struct Case
     {
         const char* what;
@@ -38,12 +47,20 @@ TEST_F (UnitNetwork, ValuesThatDidNotReachTheUnitGoAgainOnlyToItAndOnlyWhereNoth
               ASSERT_TRUE (TestSupport::pumpUntil ([&] { return instance.value ("4") == 7.0f; }));
           },
           back, { 2 } },
+        { "its web server answering in error for a while",
+          [&]
+          {
+              unitA->setHttpMode (sim::HttpMode::ServerError);
+              askedOnlyNowAndThen (*unitA);
+          },
+          back, { 2, 4 } },
         // Switched off, and another unit takes its address before its stream is missed.
         { "another unit at its address",
-          [this]
+          [&]
           {
               unitA->powerOff();
               unitB->moveTo (addressA);
+              askedOnlyNowAndThen (*unitB);
           },
           [] {}, {} },
     };
