@@ -1,4 +1,4 @@
-# The window's parts: pictures (decoded once per module, off the message thread), typeface and the system's font list, message and About windows, knob widgets, settings.
+# The window's parts: pictures (decoded once per module, off the message thread), typeface and the system's font list, events the display connection read early, message and About windows, knob widgets, settings.
 list(APPEND ORVALITH_SHARED_SOURCES
     ${PROJECT_SOURCE_DIR}/source/editor/AboutUs.cpp
     ${PROJECT_SOURCE_DIR}/source/editor/BackgroundImage.cpp
@@ -11,6 +11,7 @@ list(APPEND ORVALITH_SHARED_SOURCES
     ${PROJECT_SOURCE_DIR}/source/editor/OverrideLED.cpp
     ${PROJECT_SOURCE_DIR}/source/editor/PalettePixelData.cpp
     ${PROJECT_SOURCE_DIR}/source/editor/PictureDecoding.cpp
+    ${PROJECT_SOURCE_DIR}/source/editor/QueuedWindowEventsWaker.cpp
     ${PROJECT_SOURCE_DIR}/source/editor/SettingsPages.cpp
     ${PROJECT_SOURCE_DIR}/source/editor/SettingsWindow.cpp
     ${PROJECT_SOURCE_DIR}/source/editor/SliderWithOverrideLED.cpp

@@ -2,6 +2,7 @@
 
 #include "editor/OVLEditor.h"
 #include "editor/OpeningWindowKeeper.h"
+#include "editor/QueuedWindowEventsWaker.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>
 
@@ -11,7 +12,8 @@
     next window opens at the same size. In the standalone program the window it opens in is kept
     as shown until the window manager has put it on the screen (OpeningWindowKeeper), so that
     the manager's late notices of the window's earlier sizes neither shrink it nor change the
-    remembered scale. Message thread only.
+    remembered scale. While it lives, events the framework's display connection has read but not
+    handled are handed to the framework (QueuedWindowEventsWaker). Message thread only.
 
     The first base waits until the system's font list is built, before the framework's editor
     part and the content are made: this is the first of our objects a host makes that draws
@@ -69,6 +71,7 @@ private:
     SettingsWindow settingsWindow;
     std::unique_ptr<juce::PropertiesFile> settings; // none when the file can't be used safely
     std::unique_ptr<OpeningWindowKeeper> openingWindow; // in the standalone program only
+    QueuedWindowEventsWaker queuedEventsWaker; // for as long as a window of ours is open
     float scale = 1.0f;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (WrappedOVLEditor)

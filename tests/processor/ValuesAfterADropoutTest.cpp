@@ -94,7 +94,9 @@ TEST_F (UnitNetwork, ValuesThatDidNotReachTheUnitGoAgainOnlyToItAndOnlyWhereNoth
         }
 
         if (! expected.empty())
+        {
             ASSERT_TRUE (waitForKnobRequests (*unitA, 1));
+        }
 
         TestSupport::pumpFor (1500);
         EXPECT_EQ (knobBatches (*unitA), expected);

@@ -116,7 +116,7 @@ protected:
         ASSERT_TRUE (waitUntil ([&] { return ! requestsTheUnitGot().empty() && unitHolds (presetA); }, idle, followDeadlineMs))
             << "a never reached the unit";
         ASSERT_EQ (requestsTheUnitGot(), std::vector<std::vector<sim::KnobPair>> { requestFor (presetA) });
-        ASSERT_TRUE (waitUntil ([&] { return windowShows (presetA); }, idle, followDeadlineMs));
+        ASSERT_TRUE (waitUntil ([&] { return windowShowsOnceUncovered (presetA); }, idle, followDeadlineMs));
     }
 
     /** Loads b with the strip's arrow while the unit cannot hear it; the window shows b. */
@@ -159,6 +159,15 @@ protected:
         for (const auto* title : { connectionLost, deviceUnavailable })
             if (const auto box = desktop.findShownWindow (title))
                 closeMessage (*box);
+    }
+
+    /** The same, once whatever the window says while it searches is closed. A machine busy
+        enough to hold the unit's stream up for the heartbeat's time makes the window say so again,
+        over the knobs, after the message the test is about was closed. */
+    bool windowShowsOnceUncovered (const Values& preset)
+    {
+        dismissMessagesOfTheSearch();
+        return windowShows (preset);
     }
 
     static constexpr const char* connectionLost = "Connection lost";
@@ -242,7 +251,8 @@ TEST_F (StandaloneWindow, APresetLoadedWhileTheUnitIsOffTheLanReachesItInOneRequ
         EXPECT_TRUE (waitUntil ([&] { return unitHolds (presetB); }, idle, UnitOnLan::connectDeadlineMs))
             << "the unit stayed on a while the window shows b";
         EXPECT_EQ (requestsTheUnitGot(), std::vector<std::vector<sim::KnobPair>> { requestFor (presetB) });
-        EXPECT_TRUE (windowShows (presetB)) << "the screen: " << keepScreenForDiagnosis (desktop, "back-on-the-lan");
+        EXPECT_TRUE (waitUntil ([&] { return windowShowsOnceUncovered (presetB); }, idle, followDeadlineMs))
+            << "the screen: " << keepScreenForDiagnosis (desktop, "back-on-the-lan") << "; the windows: " << desktop.describeShownWindows();
     }
 
     EXPECT_TRUE (program.quitCleanly()) << program.describeEnd();
@@ -273,15 +283,10 @@ TEST_F (StandaloneWindow, AfterAPowerCycleTheWindowTakesTheUnitsValuesOverAndSen
     // Found again, the unit's own values are taken over, as after any new connection; b, which
     // never reached it, is not sent after all.
     lan.unit.powerOn();
-    EXPECT_TRUE (waitUntil ([&]
-                            {
-                                dismissMessagesOfTheSearch();
-                                return windowShows (presetA);
-                            },
-                            idle, UnitOnLan::connectDeadlineMs))
+    EXPECT_TRUE (waitUntil ([&] { return windowShowsOnceUncovered (presetA); }, idle, UnitOnLan::connectDeadlineMs))
         << "the window did not take the unit's values over";
     idleFor (std::chrono::steady_clock::now() + std::chrono::seconds (1));
-    EXPECT_TRUE (windowShows (presetA));
+    EXPECT_TRUE (waitUntil ([&] { return windowShowsOnceUncovered (presetA); }, idle, followDeadlineMs));
     EXPECT_TRUE (unitHolds (presetA));
     EXPECT_TRUE (requestsTheUnitGot().empty());
 
