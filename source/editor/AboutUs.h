@@ -1,5 +1,7 @@
 #pragma once
 
+#include "editor/QueuedWindowEventsWaker.h"
+
 #include <juce_gui_basics/juce_gui_basics.h>
 
 /** The About box's content: the maker's logo, the version, a link to the maker's web site and
@@ -40,5 +42,8 @@ public:
     void closeButtonPressed() override;
 
 private:
+    // It may stay open after the editor that opened it, and its waker, have gone.
+    QueuedWindowEventsWaker queuedEventsWaker;
+
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (AboutUs)
 };

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "editor/QueuedWindowEventsWaker.h"
+
 #include <juce_gui_basics/juce_gui_basics.h>
 
 #include <functional>
@@ -45,6 +47,9 @@ private:
 
     std::function<void (bool)> onResult;
     bool answered = false;
+
+    // It may stay open after the editor that opened it, and its waker, have gone.
+    QueuedWindowEventsWaker queuedEventsWaker;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (InfoWindow)
 };

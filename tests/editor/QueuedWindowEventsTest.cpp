@@ -11,8 +11,14 @@
 #undef Bool
 #undef Status
 
+#include "editor/AboutUs.h"
+#include "editor/InfoWindow.h"
 #include "editor/WindowFixture.h"
 #include "editor/WrappedOVLEditor.h"
+
+#include <functional>
+#include <utility>
+#include <vector>
 
 namespace
 {
@@ -81,4 +87,29 @@ TEST (QueuedWindowEvents, AnEventReadEarlyIsHandledWhileAWindowOfOursIsOpen)
     EXPECT_TRUE (TestSupport::pumpUntil ([&] { return window.closeRequests == 1; }, 2000))
         << "the close request still waits in the client library's queue";
     window.clearContentComponent();
+}
+
+// The About and message windows own themselves and stay open after the host has closed the
+// editor that opened them: they must not go deaf to the events read early when it has gone.
+TEST (QueuedWindowEvents, AWindowThatOutlivesTheEditorHandlesAnEventReadEarly)
+{
+    TestSupport::ScopedUserFolders folders;
+
+    const std::vector<std::pair<const char*, std::function<juce::DocumentWindow*()>>> windows {
+        { "About", [] { return new AboutUs ("About", juce::Colours::black, "1234", "1.0", "Serial: "); } },
+        { "message", [] { return new InfoWindow ("Info", "text", "OK", {}, nullptr); } },
+    };
+
+    for (const auto& [name, open] : windows)
+    {
+        SCOPED_TRACE (name);
+        const juce::Component::SafePointer<juce::DocumentWindow> window (open());
+        TestSupport::pumpFor (200);
+
+        sendCloseRequestThatArrivesReadEarly (*window);
+
+        EXPECT_TRUE (TestSupport::pumpUntil ([&] { return window == nullptr; }, 2000))
+            << "the close request still waits in the client library's queue";
+        delete window.getComponent();
+    }
 }
