@@ -546,6 +546,41 @@ TEST_F (UnitNetwork, AnAddressThatNoSearchConfirmsLeavesTheInstanceSearchingNotC
     }
 }
 
+TEST_F (UnitNetwork, AnAddressThatNoSearchConfirmsWhileTheUnitLeftIsFoundLeavesTheInstanceDrivingOnlyThatUnit)
+{
+    // As above, but the unit the instance held streams and answers searches at its own address.
+    // The instance ends either searching or back on that unit, which then gets the next change;
+    // the address typed never gets one.
+    auto& instance = connectOneInstanceToA();
+    unitB->powerOn();
+    unitB->setDiscoveryMode (sim::DiscoveryMode::Silent);
+    unitB->pauseStream();
+    unitB->setHttpMode (sim::HttpMode::NotFound);
+
+    instance.processor->connectToDevice (addressB);
+    ASSERT_EQ (instance.processor->currentDeviceIp, juce::String (addressB));
+    TestSupport::pumpFor (200);
+    ASSERT_TRUE (TestSupport::pumpUntil ([&]
+    {
+        return ! instance.processor->isAttemptInFlight()
+               && (instance.appliedTo (addressA) || (! instance.connected() && (bool) instance.tree()[ids::DEVICE_FINDER_SEARCHING]));
+    }, connectTimeoutMs)) << "connected: " << (int) instance.connected() << " to " << instance.deviceIp();
+
+    if (instance.appliedTo (addressA))
+    {
+        ASSERT_TRUE (instance.waitUntilSynchronised());
+        instance.setValue ("4", 201.0f);
+        EXPECT_TRUE (TestSupport::pumpUntil ([&] { return unitA->knobs()[4].value == 201.0; }));
+    }
+    else
+    {
+        instance.setValue ("4", 201.0f);
+        TestSupport::pumpFor (500);
+    }
+
+    EXPECT_EQ (unitB->requestCount ("/knob"), 0);
+}
+
 TEST_F (UnitNetwork, ASearchBegunBeforeTheUserTypedAnAddressNeverOverridesIt)
 {
     // The first search finds only B, which answers slowly, so it is still busy with B when the

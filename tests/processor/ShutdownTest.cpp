@@ -44,6 +44,21 @@ TEST_F (UnitNetwork, DestroyedDuringTheProbesQuestionsToATricklingUnit)
     EXPECT_LT (destroy (instances.front()), hangBound);
 }
 
+TEST_F (UnitNetwork, DestroyedWhileASilentUnitIsAskedWhetherValuesMayGoAgain)
+{
+    auto& instance = connectOneInstanceToA();
+    unitA->setHttpMode (sim::HttpMode::Refuse);
+    instance.setValue ("2", 123.0f);
+    TestSupport::pumpFor (300);
+
+    // Its stream goes on, so the question that would let the values go again is asked.
+    unitA->clearObservations();
+    unitA->setHttpMode (sim::HttpMode::Silent);
+    ASSERT_TRUE (TestSupport::pumpUntil ([&] { return unitA->requestCount ("/dinfo") > 0 && unitA->heldConnectionCount() > 0; }));
+
+    EXPECT_LT (destroy (instances.back()), hangBound);
+}
+
 TEST_F (UnitNetwork, DestroyedDuringASweepThatNobodyAnswers)
 {
     // The attempt's broadcast search waits for answers that never come.

@@ -108,3 +108,86 @@ TEST_F (UnitNetwork, ValuesThatDidNotReachTheUnitGoAgainOnlyToItAndOnlyWhereNoth
     }
 }
 } // namespace
+
+namespace
+{
+using namespace Scenario;
+
+// What the user or the host does while the unit's web server is away (its stream goes on): once
+// it is back, the unit ends on what the instance shows, also when it goes away again while the
+// question that confirms it is still on its way, and sibling instances agree with it.
+TEST_F (UnitNetwork, WhatChangedDuringADropoutIsWhatTheUnitEndsOn)
+{
+    auto& instance = connectOneInstanceToA();
+    auto& sibling = addInstance();
+    sibling.openEditor();
+    ASSERT_TRUE (sibling.waitUntilAppliedTo (addressA));
+    ASSERT_TRUE (sibling.waitUntilSynchronised());
+
+    const auto back = [this] { unitA->setHttpMode (sim::HttpMode::Normal); };
+
+    // The unit confirms itself slowly, and its web server goes away again before the values the
+    // answer lets go could reach it; then it is back for good.
+    const auto backThenAwayWhileAsked = [this, back]
+    {
+        unitA->setHttpDelay (std::chrono::milliseconds (400));
+        back();
+        ASSERT_TRUE (TestSupport::pumpUntil ([this] { return unitA->requestCount ("/dinfo") > 0; }));
+        unitA->setHttpMode (sim::HttpMode::Refuse);
+        TestSupport::pumpFor (1500);
+        unitA->setHttpDelay (std::chrono::milliseconds (0));
+        back();
+    };
+
+    struct Case
+    {
+        const char* what;
+        std::function<void (float)> meanwhile;
+        std::function<void()> afterwards;
+        bool siblingShowsIt = true; // a host's state is the instance's own
+    };
+
+    const Case cases[] = {
+        { "a knob dragged",
+          [&] (float to)
+          {
+              for (float v = to - 10.0f; v <= to; v += 1.0f)
+              {
+                  instance.setValue ("3", v);
+                  TestSupport::pumpFor (20);
+              }
+          },
+          back },
+        { "a knob turned in the sibling's window", [&] (float to) { sibling.setValue ("3", to); }, back },
+        { "the host's state restored",
+          [&] (float to)
+          {
+              instance.restore (savedState (serialA, to - 3.0f));
+          },
+          back, false },
+        { "a second dropout while the unit is asked", [&] (float to) { instance.setValue ("3", to); }, backThenAwayWhileAsked },
+    };
+
+    float to = 100.0f;
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.what);
+        to += 20.0f;
+        unitA->clearObservations();
+        unitA->setHttpMode (sim::HttpMode::Refuse);
+        c.meanwhile (to);
+        TestSupport::pumpFor (300);
+        c.afterwards();
+
+        EXPECT_TRUE (TestSupport::pumpUntil ([&] { return unitA->knobs()[3].value == (double) instance.value ("3"); }, 15000))
+            << "the unit holds " << unitA->knobs()[3].value << ", the instance shows " << instance.value ("3");
+        EXPECT_EQ (instance.value ("3"), to);
+        TestSupport::pumpFor (1500);
+        EXPECT_EQ (unitA->knobs()[3].value, (double) to);
+        if (c.siblingShowsIt)
+            EXPECT_EQ (sibling.value ("3"), to);
+        EXPECT_TRUE (instance.connected());
+    }
+}
+} // namespace
