@@ -186,7 +186,9 @@ TEST_F (UnitNetwork, WhatChangedDuringADropoutIsWhatTheUnitEndsOn)
         TestSupport::pumpFor (1500);
         EXPECT_EQ (unitA->knobs()[3].value, (double) to);
         if (c.siblingShowsIt)
+        {
             EXPECT_EQ (sibling.value ("3"), to);
+        }
         EXPECT_TRUE (instance.connected());
     }
 }
