@@ -3,8 +3,8 @@
 # module with its instances on hosts that offer different things in one program, with
 # ThreadSanitizer (build-tsan/) and runs them inside a private network namespace. Kept out of
 # scripts/check.sh to hold CI's time down; run it after changes to threads, locks or callbacks.
-# tests/tsan-suppressions.txt suppresses nothing today: every report fails the run. A report
-# inside the framework that we cannot mend would be suppressed there, with its reason.
+# Every report fails the run, but those tests/tsan-suppressions.txt lists, each with the reason
+# it is no fault.
 set -euo pipefail
 root="$(cd "$(dirname "$0")/.." && pwd)"
 build="$root/build-tsan"
