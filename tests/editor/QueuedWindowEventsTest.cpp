@@ -27,14 +27,11 @@ namespace
 class CountingWindow final : public juce::DocumentWindow
 {
 public:
-    explicit CountingWindow (juce::Component* content)
+    explicit CountingWindow (juce::Component& content)
         : juce::DocumentWindow ("Queued events", juce::Colours::black, juce::DocumentWindow::closeButton)
     {
         setUsingNativeTitleBar (true);
-        if (content != nullptr)
-            setContentNonOwned (content, true);
-        else
-            setSize (200, 100);
+        setContentNonOwned (&content, true);
         addToDesktop();
         setVisible (true);
     }
@@ -79,7 +76,7 @@ TEST (QueuedWindowEvents, AnEventReadEarlyIsHandledWhileAWindowOfOursIsOpen)
     TestSupport::ScopedUserFolders folders;
     QAW::PluginProcessor processor;
     WrappedOVLEditor editor (processor);
-    CountingWindow window (&editor);
+    CountingWindow window (editor);
     TestSupport::pumpFor (200);
 
     sendCloseRequestThatArrivesReadEarly (window);
